@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run_window.h"
+
+namespace kt517 {
+
+// One conversion run: reads the source named by the load fields into the source pane,
+// extracts the reading, composes the document into the output pane and saves it to the file
+// named by the save fields. A missing source is reported in the source pane, and nothing else
+// is touched. Every other failure throws RunError and ends the run where it happens.
+void ProcessSource(RunWindow &window);
+
+// `path` immediately followed by `file`; no separator is added.
+std::string JoinPath(std::string_view path, std::string_view file);
+
+// Joins the save fields into sWork and writes the output pane's text to that file.
+void SaveOutput(RunWindow &window);
+
+// Composes the document for `valueText` into the output pane; the value line is left in sWork2.
+void ComposeOutput(RunWindow &window, std::string_view valueText);
+
+// The value text from line 20, characters 13 to 18, of the source pane: a reading in
+// Fahrenheit ("F" as sixth character) converted to Celsius, anything else passed through as its
+// first four characters. Sets the marker. Throws RunError("Floating point overflow") for a
+// reading of 2^127 or more, before setting the marker.
+std::string ExtractReading(RunWindow &window);
+
+} // namespace kt517

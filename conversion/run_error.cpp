@@ -1,0 +1,40 @@
+#include "run_error.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace kt517 {
+
+namespace {
+
+std::string FileMessage(const char *phrase, const std::string &name, int error) {
+    return std::string(phrase) + " \"" + FullPathOf(name) + "\". " + SystemErrorText(error);
+}
+
+} // namespace
+
+std::string FullPathOf(const std::string &name) {
+    std::error_code ignored;
+    // An empty name still deserves a path the user can recognise: the current directory.
+    auto absolute = std::filesystem::absolute(std::filesystem::path(name), ignored);
+    if (absolute.empty())
+        return name;
+    return absolute.lexically_normal().string();
+}
+
+std::string SystemErrorText(int error) {
+    std::string text = std::strerror(error);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
+void ThrowCannotOpen(const std::string &name, int error) {
+    throw RunError(FileMessage("Cannot open file", name, error));
+}
+
+void ThrowCannotCreate(const std::string &name, int error) {
+    throw RunError(FileMessage("Cannot create file", name, error));
+}
+
+} // namespace kt517

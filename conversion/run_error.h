@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kt517 {
+
+// Every failure of a run is one of these; its message is the text the user sees in the
+// error dialog, so it is worded exactly as the program has always worded it.
+class RunError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// "Cannot open file "<full path>". <system text>" for the file named `name` and the
+// errno value `error`; the full path is absolute and lexically normalised.
+[[noreturn]] void ThrowCannotOpen(const std::string &name, int error);
+
+// "Cannot create file "<full path>". <system text>", as ThrowCannotOpen.
+[[noreturn]] void ThrowCannotCreate(const std::string &name, int error);
+
+// The full path shown in the two file messages: `name` made absolute against the current
+// directory and lexically normalised; nothing is looked up on disk.
+std::string FullPathOf(const std::string &name);
+
+// The system's text for `error` with trailing blanks and full stops removed.
+std::string SystemErrorText(int error);
+
+} // namespace kt517

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kt517 {
+
+// Whether `name` names something a run can read: an entry that is not a directory (links
+// followed). An empty name, a directory or a name ending in a separator does not exist; "*"
+// and "?" are ordinary characters. Never throws: any failure means "does not exist".
+bool SourceExists(const std::string &name);
+
+// All bytes of the file `name`, read under a shared lock that is released before returning.
+// Throws RunError: "Cannot open file ..." when it cannot be opened or another process holds
+// the file locked for writing; "Text exceeds memo capacity" when it holds more than
+// `capacity` bytes (found without reading it whole); "Stream read error" when a read fails.
+std::string LoadSourceFile(const std::string &name, std::size_t capacity);
+
+} // namespace kt517

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "run_error.h"
+#include "run_window.h"
+
+// The window as the core sees it, held in memory, so runs can be driven without a display.
+class MemoryWindow : public kt517::RunWindow {
+  public:
+    std::string loadPath, loadFile = "index.htm", savePath, saveFile = "kt517.xml";
+    std::string source = "meSource\r\n";
+    std::string output;
+    std::string marker = "laTmp";
+    std::string separator = ".";
+    std::size_t capacity = 1u << 20;
+    kt517::RunState runState;
+    int sourceSets = 0; // how often the run replaced the source pane's text
+
+    std::string loadFromPath() const override { return loadPath; }
+    std::string loadFromFile() const override { return loadFile; }
+    std::string saveToPath() const override { return savePath; }
+    std::string saveToFile() const override { return saveFile; }
+
+    const std::string &sourceText() const override { return source; }
+    std::size_t sourceCapacity() const override { return capacity; }
+    void setSourceText(std::string text) override {
+        if (text.size() > capacity)
+            throw kt517::RunError("Text exceeds memo capacity");
+        source = std::move(text);
+        ++sourceSets;
+    }
+
+    const std::string &outputText() const override { return output; }
+    void setOutputText(std::string text) override { output = std::move(text); }
+
+    void setMarker(std::string_view text) override { marker = text; }
+    std::string decimalSeparator() const override { return separator; }
+    kt517::RunState &state() override { return runState; }
+};
