@@ -1,1 +1,65 @@
-// placeholder
+#include "run_cycle.h"
+
+#include "eeml_document.h"
+#include "output_file.h"
+#include "pane_text.h"
+#include "source_file.h"
+
+namespace kt517 {
+
+namespace {
+
+// What the source pane shows instead of the page when the page is not there.
+std::string NotFoundReport(std::string_view name) {
+    std::string report;
+    AppendPaneLine(report, "-------------------------");
+    AppendPaneLine(report, "****!*!*!*!*!*!*!*!*!****");
+    AppendPaneLine(report, "");
+    AppendPaneLine(report, "Could not find a file called...");
+    AppendPaneLine(report, name);
+    AppendPaneLine(report, "... which was specified for input.");
+    return report;
+}
+
+void LoadSource(RunWindow &window, const std::string &name) {
+    std::string text = PaneTextFromBytes(LoadSourceFile(name, window.sourceCapacity()));
+    // Leaving an unchanged pane alone keeps the user's scroll position and spares the widget
+    // a full re-layout of a large page every few minutes.
+    if (text != window.sourceText())
+        window.setSourceText(std::move(text));
+}
+
+} // namespace
+
+std::string JoinPath(std::string_view path, std::string_view file) {
+    std::string joined(path);
+    joined.append(file);
+    return joined;
+}
+
+void ComposeOutput(RunWindow &window, std::string_view valueText) {
+    RunState &state = window.state();
+    state.sWork2 = EemlValueLine(valueText);
+    window.setOutputText(EemlDocument(state.sWork2));
+}
+
+void SaveOutput(RunWindow &window) {
+    RunState &state = window.state();
+    state.sWork = JoinPath(window.saveToPath(), window.saveToFile());
+    ReplaceOutputFile(state.sWork, window.outputText());
+}
+
+void ProcessSource(RunWindow &window) {
+    RunState &state = window.state();
+    state.sWork = JoinPath(window.loadFromPath(), window.loadFromFile());
+    if (!SourceExists(state.sWork)) {
+        window.setSourceText(NotFoundReport(state.sWork));
+        return;
+    }
+    LoadSource(window, state.sWork);
+    state.sWork = ExtractReading(window);
+    ComposeOutput(window, state.sWork);
+    SaveOutput(window);
+}
+
+} // namespace kt517

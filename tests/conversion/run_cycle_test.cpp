@@ -1,1 +1,191 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "memory_window.h"
+#include "run_cycle.h"
+#include "run_error.h"
+#include "temp_folder.h"
+
+namespace {
+
+using kt517::ProcessSource;
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+using namespace std::string_literals;
+
+// A page whose line 20 carries `field` at characters 13 to 18, with LF breaks as a
+// Unix-made page would have them.
+std::string Page(const std::string &field) {
+    std::string page;
+    for (int i = 1; i < 20; ++i)
+        page += "<p>line " + std::to_string(i) + "</p>\n";
+    return page + "Temperature:" + field + "\n</html>\n";
+}
+
+std::string Document(const std::string &value) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+           "<eeml xmlns=\"http://www.eeml.org/xsd/005\">\r\n"
+           "  <environment>\r\n"
+           "    <data id=\"0\">\r\n"
+           "      <value>" +
+           value +
+           "</value>\r\n"
+           "    </data>\r\n"
+           "  </environment>\r\n"
+           "</eeml>\r\n";
+}
+
+std::string NotFoundReport(const std::string &name) {
+    return "-------------------------\r\n"
+           "****!*!*!*!*!*!*!*!*!****\r\n"
+           "\r\n"
+           "Could not find a file called...\r\n" +
+           name +
+           "\r\n"
+           "... which was specified for input.\r\n";
+}
+
+class RunCycleTest : public TempFolderTest {
+  protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        window.loadPath = folder();
+        window.savePath = folder();
+    }
+
+    MemoryWindow window;
+};
+
+TEST_F(RunCycleTest, ARunConvertsThePageAndWritesTheDocument) {
+    writeFile("index.htm", Page("72.5 F"));
+    ProcessSource(window);
+
+    const std::string document = Document("22.5");
+    EXPECT_EQ(readFile("kt517.xml"), document);
+    EXPECT_EQ(window.output, document);
+    EXPECT_EQ(window.marker, "xx22.5xx");
+    EXPECT_EQ(window.source.substr(0, 17), "<p>line 1</p>\r\n<p");
+    EXPECT_EQ(window.runState.sWork, pathOf("kt517.xml"));
+    EXPECT_EQ(window.runState.sWork2, "      <value>22.5</value>");
+}
+
+TEST_F(RunCycleTest, AMissingSourceIsReportedInTheSourcePaneAndNothingElseChanges) {
+    window.output = "previous document";
+    writeFile("kt517.xml", "previous document");
+    // No separator is inserted between path and name: a path without its slash names
+    // another file.
+    window.loadPath = folder().substr(0, folder().size() - 1);
+    writeFile("index.htm", Page("72.5 F"));
+
+    ProcessSource(window);
+    EXPECT_EQ(window.source, NotFoundReport(window.loadPath + "index.htm"));
+    EXPECT_EQ(window.output, "previous document");
+    EXPECT_EQ(window.marker, "laTmp");
+    EXPECT_EQ(readFile("kt517.xml"), "previous document");
+}
+
+TEST_F(RunCycleTest, NamesThatAreNotFilesAreReportedAsMissing) {
+    std::filesystem::create_directory(pathOf("index.htm"));
+    ProcessSource(window);
+    EXPECT_EQ(window.source, NotFoundReport(pathOf("index.htm")));
+
+    window.loadPath = window.loadFile = "";
+    ProcessSource(window);
+    EXPECT_EQ(window.source, NotFoundReport(""));
+    EXPECT_FALSE(fileExists("kt517.xml"));
+}
+
+TEST_F(RunCycleTest, ABlankPathMeansTheCurrentDirectory) {
+    writeFile("page.htm", Page("98.6 F"));
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(folder());
+    window.loadPath = window.savePath = "";
+    window.loadFile = "page.htm";
+    window.saveFile = "out.xml";
+    ProcessSource(window);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(readFile("out.xml"), Document("37.0"));
+}
+
+TEST_F(RunCycleTest, LineTwentyAfterOddBreaksOrANulIsEmpty) {
+    const std::string sources[] = {
+        "a\rb\nc\n\rd",
+        std::string(Page("72.5 F")).replace(5, 1, 1, '\0'),
+    };
+    for (const std::string &source : sources) {
+        SCOPED_TRACE(testing::PrintToString(source));
+        writeFile("index.htm", source);
+        ProcessSource(window);
+        EXPECT_EQ(readFile("kt517.xml"), Document(""));
+        EXPECT_EQ(window.marker, "xxxx");
+    }
+    EXPECT_EQ(window.source, "<p>li");
+}
+
+TEST_F(RunCycleTest, AnUnchangedSourceLeavesThePaneAloneButRewritesTheDocument) {
+    writeFile("index.htm", Page("72.5 F"));
+    ProcessSource(window);
+    ASSERT_EQ(window.sourceSets, 1);
+
+    writeFile("kt517.xml", "edited by someone else");
+    ProcessSource(window);
+    EXPECT_EQ(window.sourceSets, 1);
+    EXPECT_EQ(readFile("kt517.xml"), Document("22.5"));
+
+    writeFile("index.htm", Page("98.6 F"));
+    ProcessSource(window);
+    EXPECT_EQ(window.sourceSets, 2);
+    EXPECT_EQ(readFile("kt517.xml"), Document("37.0"));
+}
+
+TEST_F(RunCycleTest, ComposingTwiceLeavesOneDocument) {
+    kt517::ComposeOutput(window, "1.0");
+    kt517::ComposeOutput(window, "2.0");
+    EXPECT_EQ(window.output, Document("2.0"));
+}
+
+TEST_F(RunCycleTest, SavingIntoAMissingFolderFailsButThePaneShowsTheNewDocument) {
+    writeFile("index.htm", Page("72.5 F"));
+    window.savePath = folder() + "missing/";
+    const std::string expected = "Cannot create file \"" + folder() + "missing/kt517.xml\". " +
+                                 kt517::SystemErrorText(ENOENT);
+    EXPECT_THAT([&] { ProcessSource(window); }, ThrowsMessage<kt517::RunError>(StrEq(expected)));
+    EXPECT_EQ(window.output, Document("22.5"));
+    EXPECT_EQ(window.marker, "xx22.5xx");
+}
+
+TEST_F(RunCycleTest, ASourceBeyondThePanesCapacityChangesNothing) {
+    writeFile("index.htm", Page("72.5 F"));
+    writeFile("kt517.xml", "previous document");
+    window.capacity = 100;
+    EXPECT_THAT([&] { ProcessSource(window); },
+                ThrowsMessage<kt517::RunError>(StrEq("Text exceeds memo capacity")));
+    EXPECT_EQ(window.source, "meSource\r\n");
+    EXPECT_EQ(window.output, "");
+    EXPECT_EQ(readFile("kt517.xml"), "previous document");
+}
+
+TEST_F(RunCycleTest, AnOverflowingReadingLoadsTheSourceButComposesNothing) {
+    writeFile("index.htm", Page("2E38 F"));
+    writeFile("kt517.xml", "previous document");
+    window.output = "previous document";
+    EXPECT_THAT([&] { ProcessSource(window); },
+                ThrowsMessage<kt517::RunError>(StrEq("Floating point overflow")));
+    EXPECT_NE(window.source.find("Temperature:2E38 F"), std::string::npos);
+    EXPECT_EQ(window.output, "previous document");
+    EXPECT_EQ(readFile("kt517.xml"), "previous document");
+}
+
+TEST(JoinPath, PutsTheNameRightAfterThePath) {
+    EXPECT_EQ(kt517::JoinPath("C:/wamp/www/", "index.htm"), "C:/wamp/www/index.htm");
+    EXPECT_EQ(kt517::JoinPath("C:/wamp/www", "index.htm"), "C:/wamp/wwwindex.htm");
+    EXPECT_EQ(kt517::JoinPath("", "index.htm"), "index.htm");
+    EXPECT_EQ(kt517::JoinPath(" a\\", "b "), " a\\b ");
+}
+
+} // namespace

@@ -13,7 +13,8 @@
 class TempFolderTest : public testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kt517-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kt517-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
     }
