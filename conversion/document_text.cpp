@@ -41,8 +41,9 @@ void AppendEscaped(std::string &out, char32_t c) {
         out += "&gt;";
         break;
     default:
-        // Control characters other than tab have no place in XML 1.0 text.
-        if (c < 0x20 && c != U'\t')
+        // Control characters other than tab, and the two non-characters U+FFFE and U+FFFF,
+        // have no place in XML 1.0 text.
+        if ((c < 0x20 && c != U'\t') || c == 0xFFFE || c == 0xFFFF)
             c = kReplacement;
         AppendUtf8(out, c);
     }
