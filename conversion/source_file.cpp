@@ -1,1 +1,78 @@
-// placeholder
+#include "source_file.h"
+
+#include "platform_file.h"
+#include "run_error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <limits>
+
+namespace kt517 {
+
+namespace {
+
+constexpr const char *kCapacityMessage = "Text exceeds memo capacity";
+constexpr const char *kReadErrorMessage = "Stream read error";
+
+// Reads in pieces so that a file that grows while we read it, or one whose size the system
+// does not tell (a FIFO, a device), still costs no more than one byte past the capacity.
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+bool EndsInSeparator(const std::string &name) {
+    return name.back() == '/' || name.back() == std::filesystem::path::preferred_separator;
+}
+
+// Up to `limit` bytes of `file`, fewer when it ends first.
+std::string ReadAtMost(const platform::File &file, std::size_t limit, std::size_t expected) {
+    std::string bytes;
+    bytes.reserve(std::min(expected, limit));
+    while (bytes.size() < limit) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + std::min(kPieceSize, limit - used));
+        const std::ptrdiff_t count =
+            platform::ReadSome(file, bytes.data() + used, bytes.size() - used);
+        if (count < 0)
+            throw RunError(kReadErrorMessage);
+        bytes.resize(used + static_cast<std::size_t>(count));
+        if (count == 0)
+            break;
+    }
+    return bytes;
+}
+
+} // namespace
+
+bool SourceExists(const std::string &name) {
+    if (name.empty() || EndsInSeparator(name))
+        return false;
+    platform::FileStatus status;
+    return platform::StatusOfName(name, status) && !status.isDirectory;
+}
+
+std::string LoadSourceFile(const std::string &name, std::size_t capacity) {
+    platform::File file = platform::OpenToRead(name);
+    if (!file.isOpen())
+        ThrowCannotOpen(name, errno);
+    // The page's writer locks it exclusively while rewriting it; sharing the lock keeps us
+    // from reading half a page without keeping other readers out. Closing the file on
+    // return drops it, so the writer never waits longer than one read.
+    if (!platform::LockShared(file))
+        ThrowCannotOpen(name, errno);
+
+    platform::FileStatus status;
+    if (!platform::StatusOf(file, status))
+        throw RunError(kReadErrorMessage);
+    if (status.isRegular && status.size > capacity)
+        throw RunError(kCapacityMessage);
+
+    // One byte past the capacity is enough to know the text does not fit.
+    const std::size_t limit =
+        capacity < std::numeric_limits<std::size_t>::max() ? capacity + 1 : capacity;
+    std::string bytes = ReadAtMost(file, limit, static_cast<std::size_t>(status.size));
+    if (bytes.size() > capacity)
+        throw RunError(kCapacityMessage);
+    return bytes;
+}
+
+} // namespace kt517
