@@ -60,7 +60,8 @@ TEST(ExtractReading, FahrenheitReadingsBecomeCelsius) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);
         MemoryWindow window;
-        EXPECT_EQ(Extract(window, ReadingLine(std::string(c.number) + " F")), c.value);
+        // What follows character 18 plays no part.
+        EXPECT_EQ(Extract(window, ReadingLine(std::string(c.number) + " F</p>")), c.value);
         EXPECT_EQ(window.marker, std::string("xx") + c.value + "xx");
         EXPECT_EQ(window.runState.sWork, c.value);
         EXPECT_EQ(window.runState.sWork2, "F");
