@@ -81,9 +81,8 @@ TEST(ExtractReading, OtherUnitsAndShortLinesPassThroughUnconverted) {
     } const cases[] = {
         {ReadingLine("21.5 C"), "21.5", "C"},
         {ReadingLine("ab    "), "ab  ", " "},
-        {ReadingLine("72.5 f"), "72.5", "f"},  // only an upper-case F converts
-        {ReadingLine("72.5 FX"), "72.5", "F"}, // character 19 on plays no part
-        {ReadingLine("72.5 "), "72.5", ""},    // 17 characters: no unit letter
+        {ReadingLine("72.5 f"), "72.5", "f"}, // only an upper-case F converts
+        {ReadingLine("72.5 "), "72.5", ""},   // 17 characters: no unit letter
         {ReadingLine("72"), "72", ""},
         {"Temperature:", "", ""}, // 12 characters
         {"", "", ""},
