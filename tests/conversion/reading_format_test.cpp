@@ -1,1 +1,139 @@
+#include "reading_format.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "number_reader.h"
+#include "run_error.h"
+#include "six_byte_real.h"
+
+namespace {
+
+using kt517::FormatReading;
+using kt517::SixByteReal;
+using kt517::StoreSixByteReal;
+
+// Exponent byte, then the fraction from its least significant byte up; the sign is bit 7 of
+// the last byte.
+SixByteReal Bytes(std::uint8_t e, std::uint8_t f0, std::uint8_t f1, std::uint8_t f2,
+                  std::uint8_t f3, std::uint8_t f4) {
+    return SixByteReal{{e, f0, f1, f2, f3, f4}};
+}
+
+struct FormatCase {
+    const char *name;
+    SixByteReal reading;
+    const char *text;
+};
+
+void ExpectFormatted(std::span<const FormatCase> cases) {
+    for (const FormatCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FormatReading(c.reading, "."), c.text);
+    }
+}
+
+TEST(FormatReading, RoundsTheHeldValueHalfAwayFromZero) {
+    const FormatCase cases[] = {
+        {"one", StoreSixByteReal(1.0L), "1.0"},
+        {"below one", StoreSixByteReal(0.5L), "0.5"},
+        {"a reading", StoreSixByteReal(22.5L), "22.5"},
+        // 0.05 is held a little above 0.05; the real just below it is a little under.
+        {"0.05", StoreSixByteReal(0.05L), "0.1"},
+        {"the real below 0.05", Bytes(0x7C, 0xCC, 0xCC, 0xCC, 0xCC, 0x4C), "0.0"},
+        {"exact tie", StoreSixByteReal(0.25L), "0.3"},
+        {"exact tie, negative", StoreSixByteReal(-0.25L), "-0.3"},
+        {"just below a tie", StoreSixByteReal(0.25L - 0x1p-40L), "0.2"},
+        {"carry into the units", StoreSixByteReal(0.96875L), "1.0"},
+        {"carry through the point", StoreSixByteReal(99.96875L), "100.0"},
+        {"tie with six integer digits", StoreSixByteReal(123456.75L), "123456.8"},
+        {"carry to seven integer digits", StoreSixByteReal(999999.96L), "1000000.0"},
+        {"seven integer digits round to units", StoreSixByteReal(1234567.89L), "1234568.0"},
+        {"tie at units", StoreSixByteReal(1234566.5L), "1234567.0"},
+        {"tie at units, negative", StoreSixByteReal(-1234567.5L), "-1234568.0"},
+        {"largest plain", StoreSixByteReal(9999999.25L), "9999999.0"},
+    };
+    ExpectFormatted(cases);
+}
+
+TEST(FormatReading, UsesENotationFromTenMillionOn) {
+    const FormatCase cases[] = {
+        {"rounds up to ten million", StoreSixByteReal(9999999.5L), "1E7"},
+        {"ten million", StoreSixByteReal(10000000.0L), "1E7"},
+        {"trailing zeros dropped", StoreSixByteReal(10000050.0L), "1.000005E7"},
+        {"rounds within the zeros", StoreSixByteReal(10000004.0L), "1E7"},
+        {"seven significant digits", StoreSixByteReal(12345678.9L), "1.234568E7"},
+        {"tie at tens", StoreSixByteReal(12345665.0L), "1.234567E7"},
+        {"negative", StoreSixByteReal(-12345678.9L), "-1.234568E7"},
+        {"carry into the next power", StoreSixByteReal(99999995.0L), "1E8"},
+        {"ten integer digits", StoreSixByteReal(5555555537.0L), "5.555556E9"},
+        {"largest", Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), "1.701412E38"},
+        {"largest, negative", Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF), "-1.701412E38"},
+    };
+    ExpectFormatted(cases);
+}
+
+TEST(FormatReading, ZeroIsNeverSigned) {
+    const FormatCase cases[] = {
+        {"zero", Bytes(0, 0, 0, 0, 0, 0), "0.0"},
+        {"zero exponent with other bits set", Bytes(0, 0x12, 0x34, 0x56, 0x78, 0xFF), "0.0"},
+        {"tiny negative", StoreSixByteReal(-0.04L), "0.0"},
+        {"just below minus a half tenth", StoreSixByteReal(-0.05L + 0x1p-30L), "0.0"},
+        {"smallest", Bytes(0x01, 0, 0, 0, 0, 0), "0.0"},
+        {"smallest, negative", Bytes(0x01, 0, 0, 0, 0, 0x80), "0.0"},
+    };
+    ExpectFormatted(cases);
+}
+
+TEST(FormatReading, WritesTheSeparatorAsGiven) {
+    const SixByteReal reading = StoreSixByteReal(22.5L);
+    EXPECT_EQ(FormatReading(reading, ","), "22,5");
+    EXPECT_EQ(FormatReading(reading, ""), "225");
+    EXPECT_EQ(FormatReading(reading, "\xC2\xB7"), "22\xC2\xB7"
+                                                  "5");
+    EXPECT_EQ(FormatReading(Bytes(0, 0, 0, 0, 0, 0), ","), "0,0");
+    EXPECT_EQ(FormatReading(Bytes(0, 0, 0, 0, 0, 0), ""), "00");
+    EXPECT_EQ(FormatReading(StoreSixByteReal(12345678.9L), ","), "1,234568E7");
+    EXPECT_EQ(FormatReading(StoreSixByteReal(12345678.9L), ""), "1234568E7");
+    EXPECT_EQ(FormatReading(StoreSixByteReal(10000000.0L), ","), "1E7");
+}
+
+// A Fahrenheit reading through the conversion: read, store, Celsius in the extended format,
+// store again, format; a text that does not read gives the fallback reading.
+std::string Converted(std::string_view text) {
+    const kt517::NumberReading reading = kt517::ReadNumber(text);
+    const SixByteReal fahrenheit = StoreSixByteReal(reading.value);
+    if (reading.code != 0)
+        return FormatReading(kt517::kFallbackReading, ".");
+    const long double celsius = (kt517::LoadSixByteReal(fahrenheit) - 32.0L) / 1.8L;
+    return FormatReading(StoreSixByteReal(celsius), ".");
+}
+
+TEST(FormatReading, ConvertsFahrenheitReadings) {
+    const struct {
+        const char *reading;
+        const char *value;
+    } cases[] = {
+        {"72.5", "22.5"},   {" 72.", "22.2"},       {"72.0", "22.2"},        {"98.6", "37.0"},
+        {" 212", "100.0"},  {"  32", "0.0"},        {" -40", "-40.0"},       {"   0", "-17.8"},
+        {"31.9", "-0.1"},   {"0.05", "-17.8"},      {"-4.9", "-20.5"},       {"9999", "5537.2"},
+        {"-999", "-572.8"}, {"1E10", "5.555556E9"}, {"1E38", "5.555556E37"}, {"72. ", "99.9"},
+        {".   ", "99.9"},   {"E5  ", "99.9"},       {" 45F", "99.9"},        {"abcd", "99.9"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reading);
+        EXPECT_EQ(Converted(c.reading), c.value);
+    }
+}
+
+TEST(FormatReading, FahrenheitReadingTooLargeForTheRealOverflows) {
+    EXPECT_THAT([] { Converted("2E38"); },
+                testing::ThrowsMessage<kt517::RunError>(testing::StrEq("Floating point overflow")));
+}
+
+} // namespace
