@@ -1,0 +1,346 @@
+#include "kt517u1.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QWindow>
+
+#include <limits>
+
+#include "application.h"
+#include "mnemonic_label.h"
+#include "run_cycle.h"
+#include "run_error.h"
+
+namespace kt517 {
+
+namespace {
+
+// setPlainText takes about 40 ms for 1 MiB of page-like lines, 0.2 s for 4 MiB, 0.85 s for
+// 16 MiB and 4.2 s for 64 MiB offscreen (peak memory 37, 73, 220 and 800 MiB), and a run
+// blocks the window while it fills the pane; 4 MiB is the largest power of two that keeps a
+// run well under a second.
+constexpr std::size_t kSourceCapacity = std::size_t{4} << 20;
+
+constexpr int kReloadInterval = 420000;
+constexpr QPoint kOuterPosition(156, 53);
+constexpr QSize kOuterSize(539, 560);
+
+// The panes keep CR LF line breaks in their bytes; the widget wants plain line feeds.
+QString DisplayText(std::string_view bytes) {
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        shown += bytes[i];
+    }
+    return QString::fromLocal8Bit(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
+std::string PaneBytes(const QString &shown) {
+    const QByteArray local = shown.toLocal8Bit();
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(local.size()));
+    for (const char byte : local) {
+        if (byte == '\n')
+            bytes += '\r';
+        bytes += byte;
+    }
+    return bytes;
+}
+
+std::string Bytes(const QString &text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+void ShowPaneText(QPlainTextEdit *pane, std::string_view bytes, bool &filling) {
+    const QScopedValueRollback<bool> guard(filling, true);
+    pane->setPlainText(DisplayText(bytes));
+}
+
+MnemonicLabel *MakeLabel(const char *name, const QString &text, QWidget *window) {
+    auto *label = new MnemonicLabel(text, window);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QLineEdit *MakeEdit(const char *name, QWidget *window) {
+    auto *edit = new QLineEdit(window);
+    edit->setObjectName(QLatin1String(name));
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    return edit;
+}
+
+QPlainTextEdit *MakePane(const char *name, QWidget *window) {
+    auto *pane = new QPlainTextEdit(window);
+    pane->setObjectName(QLatin1String(name));
+    pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pane->setTabChangesFocus(true);
+    return pane;
+}
+
+QPushButton *MakeButton(const char *name, const QString &text, QWidget *window) {
+    auto *button = new QPushButton(text, window);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+std::string DecimalSeparatorFor(const QString &symbol) {
+    if (symbol.isEmpty())
+        return {};
+    const QByteArray local = symbol.toLocal8Bit();
+    if (symbol.size() != 1 || QString::fromLocal8Bit(local) != symbol)
+        return ".";
+    return local.toStdString();
+}
+
+TKT517f1::TKT517f1(Application &application)
+    : application_(application), decimalSeparator_(DecimalSeparatorFor(QLocale().decimalPoint())),
+      sourceBytes_("meSource\r\n") {
+    setObjectName(QStringLiteral("KT517f1"));
+
+    // The controls that take the focus are made in tab order, so the focus chain needs no
+    // repair; the labels never take it.
+    meSource = MakePane("meSource", this);
+    Button1 = MakeButton("Button1", tr("&Quit"), this);
+    eLoadFromP = MakeEdit("eLoadFromP", this);
+    eLoadFromF = MakeEdit("eLoadFromF", this);
+    buDoIt = MakeButton("buDoIt", tr("&Do it"), this);
+    meOutput = MakePane("meOutput", this);
+    eSaveToP = MakeEdit("eSaveToP", this);
+    eSaveToF = MakeEdit("eSaveToF", this);
+    laReloadInt = MakeLabel("laReloadInt", QStringLiteral("laReloadInt"), this);
+    Label1 = MakeLabel("Label1",
+                       tr("Loads a file. Extracts information. Writes to a second file. "
+                          "over-writing previous version."),
+                       this);
+    Label2 = MakeLabel("Label2", tr("Load from: Path. Leave blank for .exe's directory"), this);
+    Label3 = MakeLabel("Label3", tr("Load from filename"), this);
+    Label4 = MakeLabel(
+        "Label4",
+        tr("For \"Getting started with Pachube, see http://example.org/getting-started.htm"), this);
+    Label5 = MakeLabel("Label5", tr("Save to: Path. Leave blank for .exe's directory"), this);
+    Label6 = MakeLabel("Label6", tr("Save to filename"), this);
+    laTmp = MakeLabel("laTmp", QStringLiteral("laTmp"), this);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    // A coarse timer may move a tick by 5 %, twenty seconds of a seven-minute period.
+    Timer1->setTimerType(Qt::PreciseTimer);
+    ShowPaneText(meSource, sourceBytes_, filling_);
+
+    connect(buDoIt, &QPushButton::clicked, this, &TKT517f1::buDoItClick);
+    connect(Button1, &QPushButton::clicked, this, &TKT517f1::Button1Click);
+    connect(Timer1, &QTimer::timeout, this, &TKT517f1::Timer1Timer);
+    connect(meSource, &QPlainTextEdit::textChanged, this, &TKT517f1::meSourceChange);
+    connect(meOutput, &QPlainTextEdit::textChanged, this, &TKT517f1::meOutputChange);
+    buDoIt->installEventFilter(this);
+    Button1->installEventFilter(this);
+
+    placeControls();
+    FormCreate();
+}
+
+void TKT517f1::FormCreate() {
+    setWindowTitle(QStringLiteral("KT517- read data, create new file. example.org 9jan11e"));
+    setOutputText({});
+    eLoadFromP->setText(QStringLiteral("C:/wamp/www/"));
+    eLoadFromF->setText(QStringLiteral("index.htm"));
+    eSaveToP->setText(QStringLiteral("C:/wamp/www/"));
+    eSaveToF->setText(QStringLiteral("kt517.xml"));
+    Timer1->start(kReloadInterval);
+    laReloadInt->setCaption(tr("Reloads every %1 milli-seconds").arg(Timer1->interval()));
+}
+
+void TKT517f1::buDoItClick() {
+    ProcessSource();
+}
+
+void TKT517f1::Timer1Timer() {
+    ProcessSource();
+}
+
+void TKT517f1::Button1Click() {
+    QCoreApplication::quit();
+}
+
+std::string TKT517f1::loadFromPath() const {
+    return Bytes(eLoadFromP->text());
+}
+
+std::string TKT517f1::loadFromFile() const {
+    return Bytes(eLoadFromF->text());
+}
+
+std::string TKT517f1::saveToPath() const {
+    return Bytes(eSaveToP->text());
+}
+
+std::string TKT517f1::saveToFile() const {
+    return Bytes(eSaveToF->text());
+}
+
+const std::string &TKT517f1::sourceText() const {
+    if (sourceEdited_) {
+        sourceBytes_ = PaneBytes(meSource->toPlainText());
+        sourceEdited_ = false;
+    }
+    return sourceBytes_;
+}
+
+std::size_t TKT517f1::sourceCapacity() const {
+    return kSourceCapacity;
+}
+
+void TKT517f1::setSourceText(std::string text) {
+    if (text.size() > kSourceCapacity)
+        throw RunError("Text exceeds memo capacity");
+    ShowPaneText(meSource, text, filling_);
+    sourceBytes_ = std::move(text);
+    sourceEdited_ = false;
+}
+
+const std::string &TKT517f1::outputText() const {
+    if (outputEdited_) {
+        outputBytes_ = PaneBytes(meOutput->toPlainText());
+        outputEdited_ = false;
+    }
+    return outputBytes_;
+}
+
+void TKT517f1::setOutputText(std::string text) {
+    ShowPaneText(meOutput, text, filling_);
+    outputBytes_ = std::move(text);
+    outputEdited_ = false;
+}
+
+void TKT517f1::setMarker(std::string_view marker) {
+    laTmp->setCaption(QString::fromLocal8Bit(marker.data(), static_cast<qsizetype>(marker.size())));
+}
+
+std::string TKT517f1::decimalSeparator() const {
+    return decimalSeparator_;
+}
+
+RunState &TKT517f1::state() {
+    return state_;
+}
+
+void TKT517f1::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        decimalSeparator_ = DecimalSeparatorFor(QLocale().decimalPoint());
+    QWidget::changeEvent(event);
+}
+
+void TKT517f1::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (sized_)
+        return;
+    sized_ = true;
+    // The size is meant for the whole window, frame included, but Qt sizes the inside. Where
+    // the frame is not known before the window is first shown (X11 frames it later), the
+    // inside keeps the whole size; resizing later would undo the user's own resizing.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!frame.isNull())
+        resize(kOuterSize.shrunkBy(frame));
+}
+
+bool TKT517f1::eventFilter(QObject *watched, QEvent *event) {
+    auto *button = qobject_cast<QPushButton *>(watched);
+    if (button == nullptr || (button != buDoIt && button != Button1))
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Shortcut) {
+        // The mnemonic presses the button where the focus is, as the letter keys do; Qt would
+        // move the focus to the button first.
+        button->click();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        if (QPushButton *pressed = buttonForKey(button, *static_cast<QKeyEvent *>(event))) {
+            pressed->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TKT517f1::ProcessSource() {
+    application_.runReportingFailure(this, [this] { kt517::ProcessSource(*this); });
+}
+
+void TKT517f1::meSourceChange() {
+    if (!filling_)
+        sourceEdited_ = true;
+}
+
+void TKT517f1::meOutputChange() {
+    if (!filling_)
+        outputEdited_ = true;
+}
+
+void TKT517f1::placeControls() {
+    // The labels' places were chosen for the narrow face; where it is missing, a face of
+    // Arial's widths keeps "Load from: Path..." clear of "Load from filename", which the wider
+    // default sans face of most Linux desktops overlaps.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+    font.setPixelSize(11);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    // Labels size themselves to their text; only their top-left corner is placed.
+    Label1->move(16, 16);
+    Label2->move(16, 48);
+    Label3->move(256, 48);
+    buDoIt->setGeometry(400, 48, 75, 25);
+    eLoadFromP->setGeometry(8, 72, 241, 21);
+    eLoadFromF->setGeometry(256, 72, 121, 21);
+    Button1->setGeometry(400, 80, 75, 25);
+    Label5->move(16, 104);
+    Label6->move(256, 104);
+    eSaveToP->setGeometry(8, 128, 241, 21);
+    eSaveToF->setGeometry(256, 128, 121, 21);
+    laTmp->move(408, 128);
+    laReloadInt->move(8, 160);
+    meSource->setGeometry(8, 184, 193, 297);
+    meOutput->setGeometry(224, 184, 249, 297);
+    Label4->move(8, 496);
+
+    move(kOuterPosition);
+    resize(kOuterSize);
+    meSource->setFocus();
+}
+
+QPushButton *TKT517f1::buttonForKey(QPushButton *focused, const QKeyEvent &key) const {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    const bool letter = plain || modifiers == Qt::ShiftModifier;
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return plain ? focused : nullptr;
+    case Qt::Key_D:
+        return letter ? buDoIt : nullptr;
+    case Qt::Key_Q:
+        return letter ? Button1 : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace kt517

@@ -1,0 +1,12 @@
+#include "application.h"
+#include "kt517u1.h"
+#include "platform_file.h"
+
+int main(int argc, char *argv[]) {
+    // A file-size limit then fails the write with an error dialog instead of killing us.
+    kt517::platform::IgnoreFileSizeSignal();
+    kt517::Application application(argc, argv);
+    kt517::TKT517f1 KT517f1(application);
+    KT517f1.show();
+    return application.exec();
+}
