@@ -1,0 +1,606 @@
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <memory>
+
+#include "application.h"
+#include "kt517u1.h"
+#include "mnemonic_label.h"
+#include "run_error.h"
+#include "test_main.h"
+
+using kt517::Application;
+using kt517::TKT517f1;
+
+namespace {
+
+Application *App() {
+    return static_cast<Application *>(QCoreApplication::instance());
+}
+
+int OpenDialogs() {
+    int count = 0;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        count += qobject_cast<QMessageBox *>(window) != nullptr && window->isVisible();
+    return count;
+}
+
+// A page of `lines` lines, with `line20` as its twentieth, ended by bare line feeds.
+QByteArray Page(const QByteArray &line20, int lines = 22) {
+    QByteArray page;
+    for (int number = 1; number <= lines; ++number)
+        page += (number == 20 ? line20 : "line " + QByteArray::number(number)) + '\n';
+    return page;
+}
+
+// What the source pane holds for `page`: each line ended by CR LF.
+std::string PaneText(QByteArray page) {
+    return page.replace("\n", "\r\n").toStdString();
+}
+
+QByteArray Document(const QByteArray &value) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+           "<eeml xmlns=\"http://www.eeml.org/xsd/005\">\r\n"
+           "  <environment>\r\n"
+           "    <data id=\"0\">\r\n"
+           "      <value>" +
+           value +
+           "</value>\r\n"
+           "    </data>\r\n"
+           "  </environment>\r\n"
+           "</eeml>\r\n";
+}
+
+std::string NotFoundReport(const std::string &name) {
+    return "-------------------------\r\n"
+           "****!*!*!*!*!*!*!*!*!****\r\n"
+           "\r\n"
+           "Could not find a file called...\r\n" +
+           name +
+           "\r\n"
+           "... which was specified for input.\r\n";
+}
+
+// Another process holding an exclusive flock on a file for as long as the object lives.
+class LockedByAnotherProcess {
+  public:
+    explicit LockedByAnotherProcess(const QString &path) {
+        locker_.start(QStringLiteral("flock"),
+                      {QStringLiteral("--exclusive"), QStringLiteral("--nonblock"), path,
+                       QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("echo locked; read ignored")});
+        // The lock is held once the child says so; it ends when its input closes.
+        if (!locker_.waitForReadyRead(10000) || locker_.readLine() != "locked\n")
+            qFatal("another process could not lock %s", qPrintable(path));
+    }
+    ~LockedByAnotherProcess() {
+        locker_.closeWriteChannel();
+        locker_.waitForFinished(10000);
+    }
+
+  private:
+    QProcess locker_;
+};
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void startTexts_data();
+    void startTexts();
+    void startState();
+    void doItWritesTheDocument_data();
+    void doItWritesTheDocument();
+    void missingSourceIsReportedInThePane_data();
+    void missingSourceIsReportedInThePane();
+    void unchangedSourceLeavesThePaneAlone();
+    void editedPanesReachTheRun();
+    void sourceCapacity_data();
+    void sourceCapacity();
+    void failedOpenShowsTheDialog();
+    void failedCreateShowsTheDialog();
+    void keys_data();
+    void keys();
+    void tabOrder();
+    void decimalSeparatorRule_data();
+    void decimalSeparatorRule();
+    void commaLocaleReachesTheDocument();
+    void failingTicksShowOneDialogAndTheFeedRecovers();
+    void clickKeepsTheNextTick();
+    void markerShowsMnemonics_data();
+    void markerShowsMnemonics();
+    void endsWithExitCodeZero_data();
+    void endsWithExitCodeZero();
+
+  private:
+    template <class Widget> Widget *child(const char *name) const {
+        auto *widget = window_->findChild<Widget *>(QLatin1String(name));
+        if (widget == nullptr)
+            qFatal("the window has no %s", name);
+        return widget;
+    }
+    QString folder() const { return dir_->path() + '/'; }
+    QString sourcePath() const { return folder() + "index.htm"; }
+    QString outputPath() const { return folder() + "kt517.xml"; }
+    void pointAtFolder();
+    void writeSource(const QByteArray &bytes) const;
+    QByteArray output() const;
+    void doIt();
+    QMessageBox *checkedDialog(const QString &text) const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TKT517f1> window_;
+    QLocale startLocale_;
+};
+
+void WindowTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    window_ = std::make_unique<TKT517f1>(*App());
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void WindowTest::cleanup() {
+    delete App()->errorDialog();
+    window_.reset();
+    dir_.reset();
+    QLocale::setDefault(startLocale_);
+}
+
+void WindowTest::pointAtFolder() {
+    for (const char *name : {"eLoadFromP", "eSaveToP"})
+        child<QLineEdit>(name)->setText(folder());
+}
+
+void WindowTest::writeSource(const QByteArray &bytes) const {
+    QFile file(sourcePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray WindowTest::output() const {
+    QFile file(outputPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WindowTest::doIt() {
+    QTest::mouseClick(child<QPushButton>("buDoIt"), Qt::LeftButton);
+}
+
+QMessageBox *WindowTest::checkedDialog(const QString &text) const {
+    QMessageBox *dialog = App()->errorDialog();
+    if (dialog == nullptr) {
+        qWarning("no error dialog is open");
+        return nullptr;
+    }
+    const bool right =
+        dialog->isVisible() && dialog->text() == text && dialog->windowTitle() == App()->title() &&
+        dialog->icon() == QMessageBox::Critical && dialog->standardButtons() == QMessageBox::Ok &&
+        dialog->parentWidget() == window_.get() && dialog->windowModality() == Qt::WindowModal;
+    if (!right)
+        qWarning("dialog \"%s\" titled \"%s\" is not the expected \"%s\"",
+                 qPrintable(dialog->text()), qPrintable(dialog->windowTitle()), qPrintable(text));
+    return right ? dialog : nullptr;
+}
+
+void WindowTest::startTexts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Label1") << "Label1"
+                            << "Loads a file. Extracts information. Writes to a second file. "
+                               "over-writing previous version.";
+    QTest::newRow("Label2") << "Label2"
+                            << "Load from: Path. Leave blank for .exe's directory";
+    QTest::newRow("Label3") << "Label3"
+                            << "Load from filename";
+    QTest::newRow("Label4")
+        << "Label4"
+        << "For \"Getting started with Pachube, see http://example.org/getting-started.htm";
+    QTest::newRow("Label5") << "Label5"
+                            << "Save to: Path. Leave blank for .exe's directory";
+    QTest::newRow("Label6") << "Label6"
+                            << "Save to filename";
+    QTest::newRow("laTmp") << "laTmp"
+                           << "laTmp";
+    QTest::newRow("laReloadInt") << "laReloadInt"
+                                 << "Reloads every 420000 milli-seconds";
+    QTest::newRow("eLoadFromP") << "eLoadFromP"
+                                << "C:/wamp/www/";
+    QTest::newRow("eLoadFromF") << "eLoadFromF"
+                                << "index.htm";
+    QTest::newRow("eSaveToP") << "eSaveToP"
+                              << "C:/wamp/www/";
+    QTest::newRow("eSaveToF") << "eSaveToF"
+                              << "kt517.xml";
+    QTest::newRow("buDoIt") << "buDoIt"
+                            << "&Do it";
+    QTest::newRow("Button1") << "Button1"
+                             << "&Quit";
+}
+
+void WindowTest::startTexts() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QCOMPARE(child<QWidget>(qPrintable(name))->property("text").toString(), text);
+}
+
+void WindowTest::startState() {
+    QCOMPARE(window_->windowTitle(), "KT517- read data, create new file. example.org 9jan11e");
+    QCOMPARE(child<QPlainTextEdit>("meSource")->toPlainText(), "meSource\n");
+    QCOMPARE(window_->sourceText(), "meSource\r\n");
+    QCOMPARE(child<QPlainTextEdit>("meOutput")->toPlainText(), "");
+    QCOMPARE(window_->outputText(), "");
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>("meSource"));
+
+    auto *timer = child<QTimer>("Timer1");
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 420000);
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+}
+
+void WindowTest::doItWritesTheDocument_data() {
+    QTest::addColumn<QByteArray>("line20");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("Fahrenheit") << QByteArray("<p>Outside: 72.5 F</p>") << QByteArray("22.5");
+    QTest::newRow("Celsius passes") << QByteArray("<p>Outside: 21.5 C</p>") << QByteArray("21.5");
+    QTest::newRow("unreadable") << QByteArray("<p>Outside: abcd F</p>") << QByteArray("99.9");
+}
+
+void WindowTest::doItWritesTheDocument() {
+    QFETCH(QByteArray, line20);
+    QFETCH(QByteArray, value);
+    pointAtFolder();
+    writeSource(Page(line20));
+
+    doIt();
+
+    QCOMPARE(output(), Document(value));
+    QCOMPARE(window_->outputText(), Document(value).toStdString());
+    QCOMPARE(child<QPlainTextEdit>("meOutput")->toPlainText(),
+             QString::fromLatin1(Document(value)).replace("\r\n", "\n"));
+    QCOMPARE(window_->sourceText(), PaneText(Page(line20)));
+    QCOMPARE(child<QPlainTextEdit>("meSource")->toPlainText(), QString::fromLatin1(Page(line20)));
+    QCOMPARE(child<QLabel>("laTmp")->text(), "xx" + value + "xx");
+    QCOMPARE(App()->errorDialog(), nullptr);
+}
+
+void WindowTest::missingSourceIsReportedInThePane_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("all fields blank") << ""
+                                      << "";
+    QTest::newRow("no separator is added") << "/nonexistent/www"
+                                           << "index.htm";
+    QTest::newRow("a long path is not cut") << QString(40000, 'a') + "/"
+                                            << "index.htm";
+    QTest::newRow("name beyond ASCII") << "/nonexistent/é/"
+                                       << "index.htm";
+}
+
+void WindowTest::missingSourceIsReportedInThePane() {
+    QFETCH(QString, path);
+    QFETCH(QString, file);
+    for (const char *name : {"eLoadFromP", "eSaveToP"})
+        child<QLineEdit>(name)->setText(path);
+    for (const char *name : {"eLoadFromF", "eSaveToF"})
+        child<QLineEdit>(name)->setText(file);
+
+    doIt();
+
+    const std::string report = NotFoundReport((path + file).toStdString());
+    QCOMPARE(window_->sourceText(), report);
+    QCOMPARE(child<QPlainTextEdit>("meSource")->toPlainText(),
+             QString::fromStdString(report).replace("\r\n", "\n"));
+    QCOMPARE(window_->outputText(), "");
+    QCOMPARE(child<QLabel>("laTmp")->text(), "laTmp");
+    QCOMPARE(App()->errorDialog(), nullptr);
+}
+
+void WindowTest::unchangedSourceLeavesThePaneAlone() {
+    // A byte that is not UTF-8 shows as a replacement character; the run must still compare
+    // the bytes it read, not what the pane shows.
+    const QByteArray page = Page("<p>Outside: 72.5 F</p>", 60).replace("line 3", "caf\xe9 3");
+    pointAtFolder();
+    writeSource(page);
+    doIt();
+    auto *pane = child<QPlainTextEdit>("meSource");
+    QTextCursor cursor = pane->textCursor();
+    cursor.setPosition(25);
+    pane->setTextCursor(cursor);
+    pane->verticalScrollBar()->setValue(7);
+    QVERIFY(QFile::remove(outputPath()));
+
+    doIt();
+
+    QCOMPARE(pane->textCursor().position(), 25);
+    QCOMPARE(pane->verticalScrollBar()->value(), 7);
+    QCOMPARE(window_->sourceText(), PaneText(page));
+    QCOMPARE(output(), Document("22.5"));
+}
+
+void WindowTest::editedPanesReachTheRun() {
+    const QByteArray page = Page("<p>Outside: 72.5 F</p>");
+    pointAtFolder();
+    writeSource(page);
+    doIt();
+
+    auto *source = child<QPlainTextEdit>("meSource");
+    source->moveCursor(QTextCursor::End);
+    QTest::keyClicks(source, "zz");
+    QCOMPARE(window_->sourceText(), PaneText(page) + "zz");
+    auto *output = child<QPlainTextEdit>("meOutput");
+    output->moveCursor(QTextCursor::Start);
+    QTest::keyClick(output, Qt::Key_Return);
+    QCOMPARE(window_->outputText(), "\r\n" + Document("22.5").toStdString());
+
+    // The pane no longer matches the page, so the run puts the page back.
+    doIt();
+    QCOMPARE(window_->sourceText(), PaneText(page));
+    QCOMPARE(source->toPlainText(), QString::fromLatin1(page));
+    QCOMPARE(window_->outputText(), Document("22.5").toStdString());
+}
+
+void WindowTest::sourceCapacity_data() {
+    QTest::addColumn<qsizetype>("beyondCapacity");
+    QTest::newRow("full") << qsizetype{0};
+    QTest::newRow("one byte more") << qsizetype{1};
+}
+
+void WindowTest::sourceCapacity() {
+    QFETCH(qsizetype, beyondCapacity);
+    std::string text(window_->sourceCapacity() + static_cast<std::size_t>(beyondCapacity), 'x');
+    QString failure;
+    try {
+        window_->setSourceText(text);
+    } catch (const kt517::RunError &error) {
+        failure = QString::fromLatin1(error.what());
+    }
+    if (beyondCapacity > 0) {
+        QCOMPARE(failure, "Text exceeds memo capacity");
+        QCOMPARE(window_->sourceText(), "meSource\r\n");
+        QCOMPARE(child<QPlainTextEdit>("meSource")->toPlainText(), "meSource\n");
+    } else {
+        QCOMPARE(failure, QString());
+        QCOMPARE(window_->sourceText(), text);
+    }
+}
+
+void WindowTest::failedOpenShowsTheDialog() {
+    pointAtFolder();
+    writeSource(Page("<p>Outside: 72.5 F</p>"));
+    auto *edit = child<QLineEdit>("eLoadFromF");
+    edit->setFocus();
+    {
+        LockedByAnotherProcess lock(sourcePath());
+        QTest::keyClick(edit, Qt::Key_D, Qt::AltModifier);
+    }
+    const std::string expected = "Cannot open file \"" +
+                                 kt517::FullPathOf(sourcePath().toStdString()) + "\". " +
+                                 kt517::SystemErrorText(EWOULDBLOCK) + ".";
+    QMessageBox *dialog = checkedDialog(QString::fromStdString(expected));
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(QApplication::activeModalWidget(), dialog);
+    QCOMPARE(window_->sourceText(), "meSource\r\n");
+    QCOMPARE(window_->outputText(), "");
+    QVERIFY(!QFile::exists(outputPath()));
+
+    // OK closes it and gives the focus back to where it was.
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTRY_COMPARE(App()->errorDialog(), nullptr);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+}
+
+void WindowTest::failedCreateShowsTheDialog() {
+    const QByteArray page = Page("<p>Outside: 72.5 F</p>");
+    pointAtFolder();
+    writeSource(page);
+    const QString missing = folder() + "missing/";
+    child<QLineEdit>("eSaveToP")->setText(missing);
+
+    doIt();
+
+    const std::string expected = "Cannot create file \"" +
+                                 kt517::FullPathOf((missing + "kt517.xml").toStdString()) + "\". " +
+                                 kt517::SystemErrorText(ENOENT) + ".";
+    QVERIFY(checkedDialog(QString::fromStdString(expected)) != nullptr);
+    QCOMPARE(window_->outputText(), Document("22.5").toStdString());
+    QCOMPARE(window_->sourceText(), PaneText(page));
+}
+
+void WindowTest::keys_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("pressed");
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    QTest::newRow("Alt+D in the source pane")
+        << "meSource" << int(Qt::Key_D) << Qt::KeyboardModifiers(Qt::AltModifier) << "buDoIt";
+    QTest::newRow("Alt+Q in a path field")
+        << "eLoadFromF" << int(Qt::Key_Q) << Qt::KeyboardModifiers(Qt::AltModifier) << "Button1";
+    QTest::newRow("Alt+D on Quit")
+        << "Button1" << int(Qt::Key_D) << Qt::KeyboardModifiers(Qt::AltModifier) << "buDoIt";
+    QTest::newRow("d on Do it") << "buDoIt" << int(Qt::Key_D) << none << "buDoIt";
+    QTest::newRow("D on Quit") << "Button1" << int(Qt::Key_D)
+                               << Qt::KeyboardModifiers(Qt::ShiftModifier) << "buDoIt";
+    QTest::newRow("q on Do it") << "buDoIt" << int(Qt::Key_Q) << none << "Button1";
+    QTest::newRow("Q on Quit") << "Button1" << int(Qt::Key_Q)
+                               << Qt::KeyboardModifiers(Qt::ShiftModifier) << "Button1";
+    QTest::newRow("d in a path field types") << "eLoadFromP" << int(Qt::Key_D) << none << "";
+    QTest::newRow("q in the output pane types") << "meOutput" << int(Qt::Key_Q) << none << "";
+    QTest::newRow("Ctrl+D on Do it")
+        << "buDoIt" << int(Qt::Key_D) << Qt::KeyboardModifiers(Qt::ControlModifier) << "";
+    QTest::newRow("Return on Do it") << "buDoIt" << int(Qt::Key_Return) << none << "buDoIt";
+    QTest::newRow("Return on Quit") << "Button1" << int(Qt::Key_Return) << none << "Button1";
+    QTest::newRow("keypad Enter on Do it")
+        << "buDoIt" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << "buDoIt";
+    QTest::newRow("Return in a path field") << "eSaveToF" << int(Qt::Key_Return) << none << "";
+    QTest::newRow("Return in the source pane") << "meSource" << int(Qt::Key_Return) << none << "";
+    QTest::newRow("Esc on Do it") << "buDoIt" << int(Qt::Key_Escape) << none << "";
+    QTest::newRow("Esc in a path field") << "eLoadFromP" << int(Qt::Key_Escape) << none << "";
+}
+
+void WindowTest::keys() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, pressed);
+    pointAtFolder(); // a run then finds no page and only reports that
+    QSignalSpy doIt(child<QPushButton>("buDoIt"), &QPushButton::clicked);
+    QSignalSpy quit(child<QPushButton>("Button1"), &QPushButton::clicked);
+    auto *focused = child<QWidget>(qPrintable(focus));
+    focused->setFocus();
+    QCOMPARE(QApplication::focusWidget(), focused);
+
+    QTest::keyClick(focused, Qt::Key(key), modifiers);
+
+    QCOMPARE(doIt.count(), pressed == "buDoIt" ? 1 : 0);
+    QCOMPARE(quit.count(), pressed == "Button1" ? 1 : 0);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QVERIFY(window_->isVisible());
+}
+
+void WindowTest::tabOrder() {
+    const char *order[] = {"meSource", "Button1",  "eLoadFromP", "eLoadFromF", "buDoIt",
+                           "meOutput", "eSaveToP", "eSaveToF",   "meSource"};
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(order[0]));
+    for (const char *next : order) {
+        if (next == order[0] && QApplication::focusWidget() == child<QWidget>(next))
+            continue;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(next));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), "eSaveToF");
+}
+
+void WindowTest::decimalSeparatorRule_data() {
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QByteArray>("separator");
+    QTest::newRow("point") << "." << QByteArray(".");
+    QTest::newRow("comma") << "," << QByteArray(",");
+    QTest::newRow("Arabic, beyond ASCII") << "\u066b" << QString("\u066b").toLocal8Bit();
+    QTest::newRow("empty: none") << "" << QByteArray("");
+    QTest::newRow("two characters") << ",," << QByteArray(".");
+    QTest::newRow("outside the BMP") << "\U0001D7CE" << QByteArray(".");
+}
+
+void WindowTest::decimalSeparatorRule() {
+    QFETCH(QString, symbol);
+    QFETCH(QByteArray, separator);
+    QCOMPARE(QByteArray::fromStdString(kt517::DecimalSeparatorFor(symbol)), separator);
+}
+
+void WindowTest::commaLocaleReachesTheDocument() {
+    pointAtFolder();
+    writeSource(Page("<p>Outside: 72.5 F</p>"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(window_.get(), &change);
+
+    doIt();
+
+    QCOMPARE(output(), Document("22,5"));
+    QCOMPARE(child<QLabel>("laTmp")->text(), "xx22,5xx");
+}
+
+void WindowTest::failingTicksShowOneDialogAndTheFeedRecovers() {
+    pointAtFolder();
+    writeSource(Page("<p>Outside: 72.5 F</p>"));
+    auto *timer = child<QTimer>("Timer1");
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    {
+        LockedByAnotherProcess lock(sourcePath());
+        timer->setInterval(5);
+        QTRY_VERIFY(ticks.count() >= 10);
+        QVERIFY(App()->errorDialog() != nullptr);
+        QCOMPARE(OpenDialogs(), 1);
+    }
+    // The dialog still waits for its OK, yet the next tick writes the document.
+    QTRY_COMPARE(output(), Document("22.5"));
+    QCOMPARE(OpenDialogs(), 1);
+}
+
+void WindowTest::clickKeepsTheNextTick() {
+    pointAtFolder();
+    auto *timer = child<QTimer>("Timer1");
+    QTest::qWait(100);
+    const int before = timer->remainingTime();
+    doIt();
+    QVERIFY(timer->isActive());
+    QVERIFY2(timer->remainingTime() <= before, "the click restarted the reload period");
+}
+
+void WindowTest::markerShowsMnemonics_data() {
+    QTest::addColumn<QByteArray>("marker");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("underlined");
+    QTest::newRow("plain") << QByteArray("xx22.5xx") << "xx22.5xx" << false;
+    QTest::newRow("ampersand underlines the next") << QByteArray("xx&a.5xx") << "xxa.5xx" << true;
+    QTest::newRow("doubled ampersand draws one") << QByteArray("xxa&&bxx") << "xxa&bxx" << false;
+    QTest::newRow("empty value") << QByteArray("xxxx") << "xxxx" << false;
+}
+
+void WindowTest::markerShowsMnemonics() {
+    QFETCH(QByteArray, marker);
+    QFETCH(QString, shown);
+    QFETCH(bool, underlined);
+    auto *label = child<QLabel>("laTmp");
+
+    window_->setMarker(marker.toStdString());
+
+    QCOMPARE(label->text(), QString::fromLatin1(marker));
+    QCOMPARE(label->pos(), QPoint(408, 128));
+    QCOMPARE(label->size(), label->fontMetrics().size(Qt::TextSingleLine, shown));
+    // What the label draws, against a plain label that shows `shown` literally.
+    QLabel literal(shown, window_.get());
+    literal.setTextFormat(Qt::PlainText);
+    literal.setGeometry(QRect(QPoint(8, 520), label->size()));
+    literal.show();
+    QCOMPARE(label->grab().toImage() != literal.grab().toImage(), underlined);
+}
+
+void WindowTest::endsWithExitCodeZero_data() {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Quit") << false;
+    QTest::newRow("close box") << true;
+}
+
+void WindowTest::endsWithExitCodeZero() {
+    QFETCH(bool, closeBox);
+    pointAtFolder();
+    QTimer::singleShot(0, window_.get(), [this, closeBox] {
+        if (closeBox)
+            window_->close();
+        else
+            QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+    });
+    // Should the program fail to end, the loop still ends, with a code the test rejects.
+    QTimer watchdog;
+    watchdog.callOnTimeout([] { QCoreApplication::exit(1); });
+    watchdog.start(20000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!window_->isVisible());
+    QVERIFY(!QFile::exists(outputPath()));
+}
+
+KT517_TEST_MAIN(WindowTest)
+
+#include "kt517u1_test.moc"
