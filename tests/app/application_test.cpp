@@ -13,19 +13,8 @@ using kt517::Application;
 
 namespace {
 
-Application *App() {
-    return static_cast<Application *>(QCoreApplication::instance());
-}
-
-int OpenDialogs() {
-    int count = 0;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        count += qobject_cast<QMessageBox *>(window) != nullptr && window->isVisible();
-    return count;
-}
-
 void Fail(QWidget *window, const char *message) {
-    App()->runReportingFailure(window, [message] { throw kt517::RunError(message); });
+    TestApplication()->runReportingFailure(window, [message] { throw kt517::RunError(message); });
 }
 
 } // namespace
@@ -49,7 +38,7 @@ class ApplicationTest : public QObject {
 };
 
 void ApplicationTest::cleanup() {
-    if (QMessageBox *dialog = App()->errorDialog())
+    if (QMessageBox *dialog = TestApplication()->errorDialog())
         delete dialog;
 }
 
@@ -102,13 +91,13 @@ void ApplicationTest::failureOpensADialogAndReturns() {
     // Returning at all shows that no nested event loop waits for the OK.
     Fail(&window_, "Cannot create file \"/a/<b>\". No such file or directory");
 
-    QMessageBox *dialog = App()->errorDialog();
+    QMessageBox *dialog = TestApplication()->errorDialog();
     QVERIFY(dialog != nullptr);
     QVERIFY(dialog->isVisible());
     // Plain text, so that a file name is never taken for markup.
     QCOMPARE(dialog->textFormat(), Qt::PlainText);
     QCOMPARE(dialog->text(), "Cannot create file \"/a/<b>\". No such file or directory.");
-    QCOMPARE(dialog->windowTitle(), App()->title());
+    QCOMPARE(dialog->windowTitle(), TestApplication()->title());
     QCOMPARE(dialog->icon(), QMessageBox::Critical);
     QCOMPARE(dialog->standardButtons(), QMessageBox::Ok);
     QCOMPARE(dialog->parentWidget(), &window_);
@@ -117,34 +106,35 @@ void ApplicationTest::failureOpensADialogAndReturns() {
 }
 
 void ApplicationTest::anyStandardExceptionIsShown() {
-    App()->runReportingFailure(&window_, [] { throw std::bad_alloc(); });
-    QVERIFY(App()->errorDialog() != nullptr);
-    QCOMPARE(App()->errorDialog()->text(), QString::fromLatin1(std::bad_alloc().what()) + ".");
+    TestApplication()->runReportingFailure(&window_, [] { throw std::bad_alloc(); });
+    QVERIFY(TestApplication()->errorDialog() != nullptr);
+    QCOMPARE(TestApplication()->errorDialog()->text(),
+             QString::fromLatin1(std::bad_alloc().what()) + ".");
 }
 
 void ApplicationTest::succeedingRunShowsNothing() {
     bool ran = false;
-    App()->runReportingFailure(&window_, [&ran] { ran = true; });
+    TestApplication()->runReportingFailure(&window_, [&ran] { ran = true; });
     QVERIFY(ran);
-    QCOMPARE(App()->errorDialog(), nullptr);
+    QCOMPARE(TestApplication()->errorDialog(), nullptr);
     QCOMPARE(OpenDialogs(), 0);
 }
 
 void ApplicationTest::oneDialogAtATime() {
     Fail(&window_, "first");
-    QMessageBox *first = App()->errorDialog();
+    QMessageBox *first = TestApplication()->errorDialog();
     QVERIFY(first != nullptr);
     for (const char *later : {"second", "third"})
         Fail(&window_, later);
-    QCOMPARE(App()->errorDialog(), first);
+    QCOMPARE(TestApplication()->errorDialog(), first);
     QCOMPARE(first->text(), "first.");
     QCOMPARE(OpenDialogs(), 1);
 
     first->button(QMessageBox::Ok)->click();
-    QTRY_COMPARE(App()->errorDialog(), nullptr);
+    QTRY_COMPARE(TestApplication()->errorDialog(), nullptr);
     Fail(&window_, "after");
-    QVERIFY(App()->errorDialog() != nullptr);
-    QCOMPARE(App()->errorDialog()->text(), "after.");
+    QVERIFY(TestApplication()->errorDialog() != nullptr);
+    QCOMPARE(TestApplication()->errorDialog()->text(), "after.");
     QCOMPARE(OpenDialogs(), 1);
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "application.h"
+#include "expected_texts.h"
 #include "kt517u1.h"
 #include "mnemonic_label.h"
 #include "run_error.h"
@@ -24,17 +25,6 @@ using kt517::Application;
 using kt517::TKT517f1;
 
 namespace {
-
-Application *App() {
-    return static_cast<Application *>(QCoreApplication::instance());
-}
-
-int OpenDialogs() {
-    int count = 0;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        count += qobject_cast<QMessageBox *>(window) != nullptr && window->isVisible();
-    return count;
-}
 
 // A page of `lines` lines, with `line20` as its twentieth, ended by bare line feeds.
 QByteArray Page(const QByteArray &line20, int lines = 22) {
@@ -50,26 +40,7 @@ std::string PaneText(QByteArray page) {
 }
 
 QByteArray Document(const QByteArray &value) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-           "<eeml xmlns=\"http://www.eeml.org/xsd/005\">\r\n"
-           "  <environment>\r\n"
-           "    <data id=\"0\">\r\n"
-           "      <value>" +
-           value +
-           "</value>\r\n"
-           "    </data>\r\n"
-           "  </environment>\r\n"
-           "</eeml>\r\n";
-}
-
-std::string NotFoundReport(const std::string &name) {
-    return "-------------------------\r\n"
-           "****!*!*!*!*!*!*!*!*!****\r\n"
-           "\r\n"
-           "Could not find a file called...\r\n" +
-           name +
-           "\r\n"
-           "... which was specified for input.\r\n";
+    return QByteArray::fromStdString(ExpectedDocument(value.toStdString()));
 }
 
 // Another process holding an exclusive flock on a file for as long as the object lives.
@@ -152,14 +123,14 @@ class WindowTest : public QObject {
 void WindowTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    window_ = std::make_unique<TKT517f1>(*App());
+    window_ = std::make_unique<TKT517f1>(*TestApplication());
     window_->show();
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
 }
 
 void WindowTest::cleanup() {
-    delete App()->errorDialog();
+    delete TestApplication()->errorDialog();
     window_.reset();
     dir_.reset();
     QLocale::setDefault(startLocale_);
@@ -186,13 +157,14 @@ void WindowTest::doIt() {
 }
 
 QMessageBox *WindowTest::checkedDialog(const QString &text) const {
-    QMessageBox *dialog = App()->errorDialog();
+    QMessageBox *dialog = TestApplication()->errorDialog();
     if (dialog == nullptr) {
         qWarning("no error dialog is open");
         return nullptr;
     }
     const bool right =
-        dialog->isVisible() && dialog->text() == text && dialog->windowTitle() == App()->title() &&
+        dialog->isVisible() && dialog->text() == text &&
+        dialog->windowTitle() == TestApplication()->title() &&
         dialog->icon() == QMessageBox::Critical && dialog->standardButtons() == QMessageBox::Ok &&
         dialog->parentWidget() == window_.get() && dialog->windowModality() == Qt::WindowModal;
     if (!right)
@@ -279,7 +251,7 @@ void WindowTest::doItWritesTheDocument() {
     QCOMPARE(window_->sourceText(), PaneText(Page(line20)));
     QCOMPARE(child<QPlainTextEdit>("meSource")->toPlainText(), QString::fromLatin1(Page(line20)));
     QCOMPARE(child<QLabel>("laTmp")->text(), "xx" + value + "xx");
-    QCOMPARE(App()->errorDialog(), nullptr);
+    QCOMPARE(TestApplication()->errorDialog(), nullptr);
 }
 
 void WindowTest::missingSourceIsReportedInThePane_data() {
@@ -305,13 +277,13 @@ void WindowTest::missingSourceIsReportedInThePane() {
 
     doIt();
 
-    const std::string report = NotFoundReport((path + file).toStdString());
+    const std::string report = ExpectedNotFoundReport((path + file).toStdString());
     QCOMPARE(window_->sourceText(), report);
     QCOMPARE(child<QPlainTextEdit>("meSource")->toPlainText(),
              QString::fromStdString(report).replace("\r\n", "\n"));
     QCOMPARE(window_->outputText(), "");
     QCOMPARE(child<QLabel>("laTmp")->text(), "laTmp");
-    QCOMPARE(App()->errorDialog(), nullptr);
+    QCOMPARE(TestApplication()->errorDialog(), nullptr);
 }
 
 void WindowTest::unchangedSourceLeavesThePaneAlone() {
@@ -404,7 +376,7 @@ void WindowTest::failedOpenShowsTheDialog() {
 
     // OK closes it and gives the focus back to where it was.
     QTest::keyClick(dialog, Qt::Key_Return);
-    QTRY_COMPARE(App()->errorDialog(), nullptr);
+    QTRY_COMPARE(TestApplication()->errorDialog(), nullptr);
     QTRY_COMPARE(QApplication::focusWidget(), edit);
 }
 
@@ -530,7 +502,7 @@ void WindowTest::failingTicksShowOneDialogAndTheFeedRecovers() {
         LockedByAnotherProcess lock(sourcePath());
         timer->setInterval(5);
         QTRY_VERIFY(ticks.count() >= 10);
-        QVERIFY(App()->errorDialog() != nullptr);
+        QVERIFY(TestApplication()->errorDialog() != nullptr);
         QCOMPARE(OpenDialogs(), 1);
     }
     // The dialog still waits for its OK, yet the next tick writes the document.

@@ -1,8 +1,24 @@
 #pragma once
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QWidget>
 
 #include "application.h"
+
+// The application object the test runs under.
+inline kt517::Application *TestApplication() {
+    return static_cast<kt517::Application *>(QCoreApplication::instance());
+}
+
+// How many error dialogs are showing.
+inline int OpenDialogs() {
+    int count = 0;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        count += qobject_cast<QMessageBox *>(window) != nullptr && window->isVisible();
+    return count;
+}
 
 // QTEST_MAIN with the program's own application object, which reports failed runs.
 #define KT517_TEST_MAIN(TestClass)                                                                 \

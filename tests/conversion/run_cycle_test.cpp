@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "expected_texts.h"
 #include "memory_window.h"
 #include "run_cycle.h"
 #include "run_error.h"
@@ -27,29 +28,6 @@ std::string Page(const std::string &field) {
     return page + "Temperature:" + field + "\n</html>\n";
 }
 
-std::string Document(const std::string &value) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-           "<eeml xmlns=\"http://www.eeml.org/xsd/005\">\r\n"
-           "  <environment>\r\n"
-           "    <data id=\"0\">\r\n"
-           "      <value>" +
-           value +
-           "</value>\r\n"
-           "    </data>\r\n"
-           "  </environment>\r\n"
-           "</eeml>\r\n";
-}
-
-std::string NotFoundReport(const std::string &name) {
-    return "-------------------------\r\n"
-           "****!*!*!*!*!*!*!*!*!****\r\n"
-           "\r\n"
-           "Could not find a file called...\r\n" +
-           name +
-           "\r\n"
-           "... which was specified for input.\r\n";
-}
-
 class RunCycleTest : public TempFolderTest {
   protected:
     void SetUp() override {
@@ -65,7 +43,7 @@ TEST_F(RunCycleTest, ARunConvertsThePageAndWritesTheDocument) {
     writeFile("index.htm", Page("72.5 F"));
     ProcessSource(window);
 
-    const std::string document = Document("22.5");
+    const std::string document = ExpectedDocument("22.5");
     EXPECT_EQ(readFile("kt517.xml"), document);
     EXPECT_EQ(window.output, document);
     EXPECT_EQ(window.marker, "xx22.5xx");
@@ -83,7 +61,7 @@ TEST_F(RunCycleTest, AMissingSourceIsReportedInTheSourcePaneAndNothingElseChange
     writeFile("index.htm", Page("72.5 F"));
 
     ProcessSource(window);
-    EXPECT_EQ(window.source, NotFoundReport(window.loadPath + "index.htm"));
+    EXPECT_EQ(window.source, ExpectedNotFoundReport(window.loadPath + "index.htm"));
     EXPECT_EQ(window.output, "previous document");
     EXPECT_EQ(window.marker, "laTmp");
     EXPECT_EQ(readFile("kt517.xml"), "previous document");
@@ -92,11 +70,11 @@ TEST_F(RunCycleTest, AMissingSourceIsReportedInTheSourcePaneAndNothingElseChange
 TEST_F(RunCycleTest, NamesThatAreNotFilesAreReportedAsMissing) {
     std::filesystem::create_directory(pathOf("index.htm"));
     ProcessSource(window);
-    EXPECT_EQ(window.source, NotFoundReport(pathOf("index.htm")));
+    EXPECT_EQ(window.source, ExpectedNotFoundReport(pathOf("index.htm")));
 
     window.loadPath = window.loadFile = "";
     ProcessSource(window);
-    EXPECT_EQ(window.source, NotFoundReport(""));
+    EXPECT_EQ(window.source, ExpectedNotFoundReport(""));
     EXPECT_FALSE(fileExists("kt517.xml"));
 }
 
@@ -109,7 +87,7 @@ TEST_F(RunCycleTest, ABlankPathMeansTheCurrentDirectory) {
     window.saveFile = "out.xml";
     ProcessSource(window);
     std::filesystem::current_path(before);
-    EXPECT_EQ(readFile("out.xml"), Document("37.0"));
+    EXPECT_EQ(readFile("out.xml"), ExpectedDocument("37.0"));
 }
 
 TEST_F(RunCycleTest, LineTwentyAfterOddBreaksOrANulIsEmpty) {
@@ -121,7 +99,7 @@ TEST_F(RunCycleTest, LineTwentyAfterOddBreaksOrANulIsEmpty) {
         SCOPED_TRACE(testing::PrintToString(source));
         writeFile("index.htm", source);
         ProcessSource(window);
-        EXPECT_EQ(readFile("kt517.xml"), Document(""));
+        EXPECT_EQ(readFile("kt517.xml"), ExpectedDocument(""));
         EXPECT_EQ(window.marker, "xxxx");
     }
     EXPECT_EQ(window.source, "<p>li");
@@ -135,18 +113,18 @@ TEST_F(RunCycleTest, AnUnchangedSourceLeavesThePaneAloneButRewritesTheDocument) 
     writeFile("kt517.xml", "edited by someone else");
     ProcessSource(window);
     EXPECT_EQ(window.sourceSets, 1);
-    EXPECT_EQ(readFile("kt517.xml"), Document("22.5"));
+    EXPECT_EQ(readFile("kt517.xml"), ExpectedDocument("22.5"));
 
     writeFile("index.htm", Page("98.6 F"));
     ProcessSource(window);
     EXPECT_EQ(window.sourceSets, 2);
-    EXPECT_EQ(readFile("kt517.xml"), Document("37.0"));
+    EXPECT_EQ(readFile("kt517.xml"), ExpectedDocument("37.0"));
 }
 
 TEST_F(RunCycleTest, ComposingTwiceLeavesOneDocument) {
     kt517::ComposeOutput(window, "1.0");
     kt517::ComposeOutput(window, "2.0");
-    EXPECT_EQ(window.output, Document("2.0"));
+    EXPECT_EQ(window.output, ExpectedDocument("2.0"));
 }
 
 TEST_F(RunCycleTest, SavingIntoAMissingFolderFailsButThePaneShowsTheNewDocument) {
@@ -155,7 +133,7 @@ TEST_F(RunCycleTest, SavingIntoAMissingFolderFailsButThePaneShowsTheNewDocument)
     const std::string expected = "Cannot create file \"" + folder() + "missing/kt517.xml\". " +
                                  kt517::SystemErrorText(ENOENT);
     EXPECT_THAT([&] { ProcessSource(window); }, ThrowsMessage<kt517::RunError>(StrEq(expected)));
-    EXPECT_EQ(window.output, Document("22.5"));
+    EXPECT_EQ(window.output, ExpectedDocument("22.5"));
     EXPECT_EQ(window.marker, "xx22.5xx");
 }
 
