@@ -1,4 +1,5 @@
 #include "number_reader.h"
+#include "real_values.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,13 +15,6 @@ namespace {
 
 using kt517::NumberReading;
 using kt517::ReadNumber;
-
-// Exact: two extended values print alike exactly when they are the same value and sign.
-std::string Hex(long double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%La", value);
-    return text;
-}
 
 // The text as a trace shows it, shortened when it is long.
 std::string Quoted(std::string_view text) {

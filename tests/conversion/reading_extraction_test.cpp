@@ -4,6 +4,7 @@
 #include <string>
 
 #include "memory_window.h"
+#include "real_values.h"
 #include "run_cycle.h"
 #include "run_error.h"
 

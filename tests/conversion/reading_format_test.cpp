@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "number_reader.h"
+#include "real_values.h"
 #include "run_error.h"
 #include "six_byte_real.h"
 
@@ -17,13 +18,6 @@ namespace {
 using kt517::FormatReading;
 using kt517::SixByteReal;
 using kt517::StoreSixByteReal;
-
-// Exponent byte, then the fraction from its least significant byte up; the sign is bit 7 of
-// the last byte.
-SixByteReal Bytes(std::uint8_t e, std::uint8_t f0, std::uint8_t f1, std::uint8_t f2,
-                  std::uint8_t f3, std::uint8_t f4) {
-    return SixByteReal{{e, f0, f1, f2, f3, f4}};
-}
 
 struct FormatCase {
     const char *name;
