@@ -1,0 +1,28 @@
+# The Debian package: `cpack -G DEB` in a build folder. It holds what `cmake --install` puts
+# under the prefix: the program, its desktop entry and its icon.
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kt517)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "kt517 maintainers <maintainers@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Temperature reading from a web page to an EEML sensor feed")
+# Kept in lines of under 80 characters, as package tools show them unwrapped.
+set(CPACK_PACKAGE_DESCRIPTION
+    "A one-window desktop program that reads the temperature a weather logger
+writes into a page in a local web server's folder, converts a Fahrenheit
+reading to degrees Celsius, and writes an EEML document beside the page for
+a sensor-feed service to fetch. It does so on request, and by itself every
+seven minutes while it runs.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://example.org/")
+# The Qt libraries the program links come from dpkg-shlibdeps. Qt loads the SVG renderer for
+# the window icon as a plugin at run time, which no linker record shows, so it is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+
+include(CPack)
