@@ -50,7 +50,10 @@ TEST_F(EemlValueLineTest, ValueIsMadeSafeForUtf8Xml) {
         {"\xc3\xa9t\xc3\xa9", "      <value>\xc3\xa9t\xc3\xa9</value>"},   // valid UTF-8 kept
         {"\xff", "      <value>\xef\xbf\xbd</value>"},                     // invalid byte
         {"ab\xe2\x82", "      <value>ab\xef\xbf\xbd\xef\xbf\xbd</value>"}, // cut sequence
-        {"\x01\t", "      <value>\xef\xbf\xbd\t</value>"}, // no control chars in XML
+        {"\x01\t", "      <value>\xef\xbf\xbd\t</value>"},
+        {"\xef\xbf\xbe\xef\xbf\xbf",
+         "      <value>\xef\xbf\xbd\xef\xbf\xbd</value>"}, // non-characters // no control chars in
+                                                           // XML
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.value));
