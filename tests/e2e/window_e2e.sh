@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Drives the built program in a real X server with real key presses: Alt+D writes the
+# document, a run that cannot write shows the error dialog, Return closes it, Alt+Q quits.
+#
+# Usage: window_e2e.sh PROGRAM
+# Exits 77 (a skip for CTest) when a tool the test needs is not installed.
+set -euo pipefail
+
+program=$(realpath "$1")
+
+for tool in Xvfb xdotool xprop; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+
+# Ends one process we started: politely first, then for good if it does not go.
+stop() {
+    local pid=$1
+    [ -n "$pid" ] || return 0
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    stop "$program_pid"
+    stop "$xvfb_pid"
+    cd /
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Also called inside $(...), so it writes to stderr, where the message is not captured.
+fail() {
+    {
+        echo "FAIL: $*"
+        if [ -s "$work/program.log" ]; then
+            echo "--- program output"
+            cat "$work/program.log"
+        fi
+        if [ -s "$work/xvfb.log" ]; then
+            echo "--- Xvfb output"
+            cat "$work/xvfb.log"
+        fi
+    } >&2
+    exit 1
+}
+
+# Runs the command given until it succeeds, for up to 20 s; gives up early once the
+# program has ended.
+within_20s() {
+    for _ in $(seq 200); do
+        "$@" && return 0
+        if [ -n "$program_pid" ] && ! kill -0 "$program_pid" 2>/dev/null; then
+            return 1
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Prints the mapped windows whose title matches the regular expression given.
+visible_windows() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null
+}
+
+# Prints the one mapped window whose title matches `title`, once it has appeared.
+one_window() {
+    local title=$1 found
+    within_20s visible_windows "$title" >/dev/null || fail "no window titled /$title/ appeared"
+    found=$(visible_windows "$title") || fail "the window titled /$title/ went away"
+    [ "$(wc -l <<<"$found")" -eq 1 ] || fail "more than one window titled /$title/: $found"
+    echo "$found"
+}
+
+no_window() {
+    ! visible_windows "$1" >/dev/null
+}
+
+# Without a window manager nothing hands the keyboard focus to a new window, and the
+# toolkit ignores key events sent to a window directly; so the window takes the focus and
+# the keys go through the server as if typed.
+press() {
+    local window=$1 keys=$2
+    timeout 10 xdotool windowfocus --sync "$window" || fail "window $window did not take the focus"
+    xdotool key "$keys"
+}
+
+# -displayfd lets the server take a free display number itself, so that copies of this test
+# running side by side never meet; it writes the number once clients may connect. Without
+# -noreset the server resets whenever its last client leaves, as each window search does
+# while the program is still starting, and a program connecting during a reset fails.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display_known() { [ -s "$work/display" ] && grep -q '^[0-9]' "$work/display"; }
+within_20s display_known || fail "Xvfb did not start"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+
+# The default paths are relative names here, so the folder the program starts in holds them.
+cd "$work"
+folder="C:/wamp/www"
+mkdir -p "$folder"
+for line in $(seq 22); do
+    if [ "$line" -eq 20 ]; then
+        printf '<p>Outside: 98.6 F</p>\n'
+    else
+        printf '<p>line %d</p>\n' "$line"
+    fi
+done >"$folder/index.htm"
+printf '%s\r\n' \
+    '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<eeml xmlns="http://www.eeml.org/xsd/005">' \
+    '  <environment>' \
+    '    <data id="0">' \
+    '      <value>37.0</value>' \
+    '    </data>' \
+    '  </environment>' \
+    '</eeml>' >"$work/expected.xml"
+mkdir -m 700 "$work/runtime"
+
+# A fixed locale keeps the decimal separator a point, whatever the machine's own locale.
+# The session bus named is one that is not there: the program then keeps off the desktop's
+# own bus, and libdbus does not try to start a bus of its own, an attempt that leaves a read
+# buffer behind which the leak check of the sanitizer build would report at exit.
+env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+    "$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+
+main=$(one_window '^KT517- read data')
+press "$main" alt+d
+document="$folder/kt517.xml"
+written() { [ -f "$document" ]; }
+within_20s written || fail "Alt+D wrote no $document"
+cmp -s "$work/expected.xml" "$document" || fail "the document differs from the expected bytes:
+$(od -c "$document")"
+no_window '^kt517$' || fail "a run that wrote the document showed an error dialog"
+
+# A folder in the document's place cannot be replaced by a file, whoever runs the test.
+rm "$document"
+mkdir "$document"
+press "$main" alt+d
+dialog=$(one_window '^kt517$')
+caption=$(xdotool getwindowname "$dialog")
+[ "$caption" = kt517 ] || fail "the error dialog's caption is '$caption', not 'kt517'"
+
+# It belongs to the main window, as a dialog modal to that window does.
+owner=$(xprop -id "$dialog" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*$') ||
+    fail "the error dialog names no window it belongs to"
+[ "$((owner))" -eq "$main" ] || fail "the error dialog belongs to window $owner, not $main"
+
+press "$dialog" Return
+within_20s no_window '^kt517$' || fail "Return did not close the error dialog"
+
+press "$main" alt+q
+ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+within_20s ended || fail "Alt+Q did not end the program"
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+[ "$status" -eq 0 ] || fail "the program ended with exit code $status, not 0"
+echo "PASS"
