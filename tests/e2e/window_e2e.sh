@@ -10,7 +10,9 @@ program=$(realpath "$1")
 
 for tool in Xvfb xdotool xprop; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
+        echo "$tool is not installed (scripts/install-deps installs it)"
+        # In CI a missing tool is a missing install step, which must not pass as a skip.
+        [ -n "${CI:-}" ] && exit 1
         exit 77
     fi
 done
