@@ -1,0 +1,155 @@
+// The core's costs against the floor of the same work done plainly: a whole run against bare
+// file calls, and turning a large page into pane text against copying its bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "figures.h"
+#include "memory_window.h"
+#include "pane_text.h"
+#include "platform_file.h"
+#include "run_cycle.h"
+#include "sample_files.h"
+
+namespace {
+
+using kt517::bench::Goal;
+
+constexpr std::size_t kSmallPage = 4 * 1024;
+constexpr std::size_t kLargePage = 64 * 1024 * 1024;
+
+// The folder with the 4 KiB page, and the document a run makes of it.
+struct SmallPageFiles {
+    kt517::bench::SampleFolder folder;
+    std::string document;
+
+    SmallPageFiles() {
+        folder.write("index.htm", kt517::bench::SamplePage(kSmallPage, "72.5 F", "\r\n"));
+        MemoryWindow window = WindowOnFolder();
+        kt517::ProcessSource(window);
+        document = window.output;
+    }
+
+    MemoryWindow WindowOnFolder() const {
+        MemoryWindow window;
+        window.loadPath = window.savePath = folder.prefix();
+        return window;
+    }
+};
+
+const SmallPageFiles &SmallPage() {
+    static const SmallPageFiles files;
+    return files;
+}
+
+// A web page as a Linux web server keeps it, with LF breaks, each of which the pane widens.
+const std::string &LargePage() {
+    static const std::string page = kt517::bench::SamplePage(kLargePage, "72.5 F", "\n");
+    return page;
+}
+
+void WholeRun(benchmark::State &state) {
+    MemoryWindow window = SmallPage().WindowOnFolder();
+    for (auto _ : state)
+        kt517::ProcessSource(window);
+}
+BENCHMARK(WholeRun)->Unit(benchmark::kMicrosecond);
+
+std::string ReadWhole(const std::string &name) {
+    namespace platform = kt517::platform;
+    const platform::File file = platform::OpenToRead(name);
+    platform::FileStatus status;
+    if (!file.isOpen() || !platform::StatusOf(file, status))
+        throw std::runtime_error("cannot open " + name);
+    std::string bytes(status.size, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(used + 4096);
+        const std::ptrdiff_t count =
+            platform::ReadSome(file, bytes.data() + used, bytes.size() - used);
+        if (count <= 0)
+            break;
+        used += static_cast<std::size_t>(count);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+// The least a run's file work can cost: the page read whole, the document written to a new
+// file, forced to disk and renamed over the old one.
+void PlainFileWork(benchmark::State &state) {
+    namespace platform = kt517::platform;
+    const SmallPageFiles &files = SmallPage();
+    const std::string page = files.folder.prefix() + "index.htm";
+    const std::string target = files.folder.prefix() + "kt517.xml";
+    const std::string_view document = files.document;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadWhole(page));
+        std::string temporary = files.folder.prefix() + ".kt517.xml.XXXXXX";
+        {
+            const platform::File file = platform::CreateTemporary(temporary);
+            if (!file.isOpen() ||
+                platform::WriteSome(file, document.data(), document.size()) !=
+                    static_cast<std::ptrdiff_t>(document.size()) ||
+                !platform::Sync(file))
+                throw std::runtime_error("cannot write " + temporary);
+        }
+        if (!platform::Rename(temporary, target))
+            throw std::runtime_error("cannot rename " + temporary);
+    }
+}
+BENCHMARK(PlainFileWork)->Unit(benchmark::kMicrosecond);
+
+void NormaliseAndExtract(benchmark::State &state) {
+    const std::string &page = LargePage();
+    MemoryWindow window;
+    for (auto _ : state) {
+        window.source = kt517::PaneTextFromBytes(page);
+        benchmark::DoNotOptimize(kt517::ExtractReading(window));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(NormaliseAndExtract)->Unit(benchmark::kMillisecond);
+
+// Copying the page into memory just taken from the system, as the pane text is.
+void CopyIntoFreshMemory(benchmark::State &state) {
+    const std::string &page = LargePage();
+    for (auto _ : state) {
+        const std::unique_ptr<char[]> copy(new char[page.size()]);
+        std::memcpy(copy.get(), page.data(), page.size());
+        benchmark::DoNotOptimize(copy.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(CopyIntoFreshMemory)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    char **arguments = kt517::bench::WithRepetitionFlags(argc, argv);
+    benchmark::Initialize(&argc, arguments);
+    if (benchmark::ReportUnrecognizedArguments(argc, arguments))
+        return 2;
+    // Made before timing starts, so no repetition pays for them.
+    SmallPage();
+    LargePage();
+
+    auto medians = kt517::bench::RunForMedians();
+    benchmark::Shutdown();
+    bool met = true;
+    if (medians.count("WholeRun") && medians.count("PlainFileWork"))
+        met &= kt517::bench::ReportFigure("whole run / plain file work (4 KiB page)",
+                                          medians["WholeRun"] / medians["PlainFileWork"],
+                                          Goal::AtMost, 1.2);
+    if (medians.count("NormaliseAndExtract") && medians.count("CopyIntoFreshMemory"))
+        met &= kt517::bench::ReportFigure(
+            "normalise+extract / memcpy throughput (64 MiB)",
+            medians["CopyIntoFreshMemory"] / medians["NormaliseAndExtract"], Goal::AtLeast, 0.5);
+    return met ? 0 : 1;
+}
