@@ -143,9 +143,11 @@ void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
     if (old.isOpen())
         platform::TrySetOwner(temporary.file(), status);
     const unsigned mode = old.isOpen() ? status.mode : 0666 & ~platform::CurrentUmask();
+    // The folder itself is not forced to disk after the rename: that would double the cost of
+    // a save, and a crash before the system writes it back leaves the old document in place,
+    // whole, until the next run seven minutes later.
     if (!platform::SetMode(temporary.file(), mode) || !temporary.renameOver(target))
         ThrowCannotCreate(name, errno);
-    platform::SyncFolder(std::filesystem::path(target).parent_path().string());
 }
 
 } // namespace kt517

@@ -12,6 +12,10 @@ namespace kt517 {
 // One pass over the bytes.
 std::string PaneTextFromBytes(std::string_view bytes);
 
+// Whether PaneTextFromBytes(bytes) is `text`, found without making that text, so that a run
+// which finds its page unchanged costs little more than reading it.
+bool PaneTextMatches(std::string_view bytes, std::string_view text);
+
 // Line `index` (from 0) of `text`, without its break; empty past the last line.
 std::string_view PaneLine(std::string_view text, std::size_t index);
 

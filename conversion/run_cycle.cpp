@@ -22,11 +22,11 @@ std::string NotFoundReport(std::string_view name) {
 }
 
 void LoadSource(RunWindow &window, const std::string &name) {
-    std::string text = PaneTextFromBytes(LoadSourceFile(name, window.sourceCapacity()));
+    const std::string bytes = LoadSourceFile(name, window.sourceCapacity());
     // Leaving an unchanged pane alone keeps the user's scroll position and spares the widget
     // a full re-layout of a large page every few minutes.
-    if (text != window.sourceText())
-        window.setSourceText(std::move(text));
+    if (!PaneTextMatches(bytes, window.sourceText()))
+        window.setSourceText(PaneTextFromBytes(bytes));
 }
 
 } // namespace
@@ -40,7 +40,11 @@ std::string JoinPath(std::string_view path, std::string_view file) {
 void ComposeOutput(RunWindow &window, std::string_view valueText) {
     RunState &state = window.state();
     state.sWork2 = EemlValueLine(valueText);
-    window.setOutputText(EemlDocument(state.sWork2));
+    // As with the source pane: the same document again leaves the pane, its scroll position
+    // and its repaint alone.
+    std::string document = EemlDocument(state.sWork2);
+    if (document != window.outputText())
+        window.setOutputText(std::move(document));
 }
 
 void SaveOutput(RunWindow &window) {

@@ -26,10 +26,13 @@ bool EndsInSeparator(const std::string &name) {
 // Up to `limit` bytes of `file`, fewer when it ends first.
 std::string ReadAtMost(const platform::File &file, std::size_t limit, std::size_t expected) {
     std::string bytes;
-    bytes.reserve(std::min(expected, limit));
+    // Room for one byte past the size the system told: a file that kept its size is then
+    // read into a buffer that never moves, and its end is seen without growing it.
+    bytes.reserve(std::min(expected, limit - 1) + 1);
     while (bytes.size() < limit) {
         const std::size_t used = bytes.size();
-        bytes.resize(used + std::min(kPieceSize, limit - used));
+        const std::size_t room = used < bytes.capacity() ? bytes.capacity() - used : kPieceSize;
+        bytes.resize(used + std::min(room, limit - used));
         const std::ptrdiff_t count =
             platform::ReadSome(file, bytes.data() + used, bytes.size() - used);
         if (count < 0)

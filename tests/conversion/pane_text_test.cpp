@@ -9,6 +9,7 @@ namespace {
 
 using kt517::PaneLine;
 using kt517::PaneTextFromBytes;
+using kt517::PaneTextMatches;
 
 using namespace std::string_literals;
 
@@ -30,6 +31,7 @@ TEST(PaneTextFromBytes, EveryKindOfBreakBecomesCrLf) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         EXPECT_EQ(PaneTextFromBytes(c.bytes), c.text);
+        EXPECT_TRUE(PaneTextMatches(c.bytes, c.text));
     }
 }
 
@@ -42,6 +44,25 @@ TEST(PaneTextFromBytes, TextEndsAtTheFirstNul) {
 TEST(PaneTextFromBytes, HighBytesPassThroughUnchanged) {
     const std::string bytes = "\xff\xfe\x80\xc3\x28\xe2\x82";
     EXPECT_EQ(PaneTextFromBytes(bytes), bytes);
+}
+
+TEST(PaneTextMatches, IsFalseForAnyOtherText) {
+    struct Case {
+        std::string bytes, text;
+    } const cases[] = {
+        {"a\nb", "a\nb"},       // a lone LF left as it is
+        {"a\nb", "a\r\nc"},     // the same length, another character
+        {"a\nb", "a\r\nb\r\n"}, // a break more
+        {"a\r\nb", "a\r\n"},    // a character less
+        {"a\rb\n", "a\r\nb\n\r"},
+        {"ab\0c"s, "ab\0c"s}, // the text ends at the NUL
+        {"", "\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes) + " " + testing::PrintToString(c.text));
+        EXPECT_FALSE(PaneTextMatches(c.bytes, c.text));
+    }
+    EXPECT_TRUE(PaneTextMatches("ab\0c\nd"s, "ab"));
 }
 
 TEST(PaneLine, CountsLinesFromZeroAndIsEmptyPastTheEnd) {
