@@ -85,10 +85,6 @@ unsigned CurrentUmask();
 bool Rename(const std::string &from, const std::string &to);
 bool Remove(const std::string &name);
 
-// Forces the folder's entries (a rename in it) to disk; failures are ignored, since the
-// data itself is already safe.
-void SyncFolder(const std::string &folder);
-
 // Makes writing past the process's file-size limit fail with EFBIG instead of ending the
 // process, so the run reports "Stream write error". The program calls it once at start-up.
 void IgnoreFileSizeSignal();

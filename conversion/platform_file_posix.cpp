@@ -160,14 +160,6 @@ bool Remove(const std::string &name) {
     return ::unlink(name.c_str()) == 0;
 }
 
-void SyncFolder(const std::string &folder) {
-    const int saved = errno;
-    File handle = OpenWith(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
-    if (handle.isOpen())
-        ::fsync(handle.descriptor());
-    errno = saved;
-}
-
 void IgnoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
