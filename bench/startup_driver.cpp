@@ -2,7 +2,7 @@
 // many times each to time their start-up to the first paint and take their peak memory, then
 // once per round and focus state to watch what they cost while idle. Measures whatever display
 // the environment names (QT_QPA_PLATFORM, DISPLAY); the focus states are set with xdotool
-// when that display is an X server.
+// when that display is an X server, and KT517_BENCH_OTHER_DISPLAY may name a second one.
 //
 //   startup_driver <program> <bare program> <label> [launches] [idle seconds] [idle rounds]
 
@@ -48,7 +48,8 @@ double Median(std::vector<double> values) {
 // A launched program whose standard output comes back through a pipe, line by line.
 class Child {
   public:
-    Child(const std::string &program, bool stay) {
+    // `display`, when not empty, replaces DISPLAY for the program.
+    Child(const std::string &program, bool stay, const std::string &display = {}) {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
             throw std::runtime_error("pipe failed");
@@ -62,6 +63,8 @@ class Child {
                 setenv("KT517_BENCH_STAY", "1", 1);
             else
                 unsetenv("KT517_BENCH_STAY");
+            if (!display.empty())
+                setenv("DISPLAY", display.c_str(), 1);
             execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
             _exit(127);
         }
@@ -195,15 +198,22 @@ bool OnX() {
     return platform != nullptr && std::strcmp(platform, "xcb") == 0;
 }
 
-void Focus(const std::string &window) {
-    const std::string command = "xdotool windowfocus --sync " + window + " 2>/dev/null";
+// The X commands below talk to `display`, or to DISPLAY when it is empty.
+std::string OnDisplay(const std::string &display, const std::string &command) {
+    return display.empty() ? command : "DISPLAY=" + display + " " + command;
+}
+
+void Focus(const std::string &window, const std::string &display) {
+    const std::string command =
+        OnDisplay(display, "xdotool windowfocus --sync " + window + " 2>/dev/null");
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("xdotool could not set the focus");
 }
 
-std::string RootWindow() {
+std::string RootWindow(const std::string &display) {
     // xdotool names the root window by its number; xwininfo tells it.
-    FILE *info = popen("xwininfo -root | awk '/Window id/ {print $4}'", "r");
+    const std::string command = OnDisplay(display, "xwininfo -root | awk '/Window id/ {print $4}'");
+    FILE *info = popen(command.c_str(), "r");
     char id[64] = {};
     if (info == nullptr || std::fgets(id, sizeof id, info) == nullptr)
         throw std::runtime_error("xwininfo could not name the root window");
@@ -218,19 +228,27 @@ struct Idle {
     double wakeUps = 0;
 };
 
-// Starts `programs` side by side, brings them into the focus state (only one can have the
-// focus), and measures each over the same `seconds`, so that the machine's load falls on all
-// alike.
-std::vector<Idle> IdleTogether(const std::vector<std::string> &programs, bool focused,
-                               int seconds) {
+// A program to watch while idle, and the display it shows on (empty for DISPLAY).
+struct Watched {
+    std::string program;
+    std::string display;
+};
+
+// Starts `programs` side by side, brings each into the focus state on its display, and
+// measures each over the same `seconds`, so that the machine's load falls on all alike.
+std::vector<Idle> IdleTogether(const std::vector<Watched> &programs, bool focused, int seconds) {
     std::vector<std::unique_ptr<Child>> children;
     std::vector<Painted> painted;
-    for (const std::string &program : programs)
-        children.push_back(std::make_unique<Child>(program, true));
+    for (const Watched &watched : programs)
+        children.push_back(std::make_unique<Child>(watched.program, true, watched.display));
     for (const auto &child : children)
         painted.push_back(WaitForPaint(*child));
-    if (OnX())
-        Focus(focused ? painted.front().window : RootWindow());
+    if (OnX()) {
+        for (std::size_t index = 0; index < programs.size(); ++index) {
+            const std::string &display = programs[index].display;
+            Focus(focused ? painted[index].window : RootWindow(display), display);
+        }
+    }
     std::this_thread::sleep_for(kSettleTime);
     std::vector<int> states(children.size(), -1);
     const auto checkFocus = [&] {
@@ -267,7 +285,11 @@ int main(int argc, char **argv) {
     const std::string label = argv[3];
     const int launches = argc > 4 ? std::atoi(argv[4]) : 21;
     const int idleSeconds = argc > 5 ? std::atoi(argv[5]) : 10;
-    const int rounds = argc > 6 ? std::atoi(argv[6]) : 3;
+    const int rounds = argc > 6 ? std::atoi(argv[6]) : 5;
+    // A second X display (an equal server), so that both programs can be watched together
+    // while each has the focus on its own.
+    const char *other = std::getenv("KT517_BENCH_OTHER_DISPLAY");
+    const std::string otherDisplay = other != nullptr ? other : "";
 
     try {
         // Once each unmeasured, so both find the libraries in the page cache.
@@ -313,18 +335,21 @@ int main(int argc, char **argv) {
         for (const bool focused : states) {
             std::vector<double> programCpu, bareCpu, programWakes, bareWakes;
             for (int round = 0; round < rounds; ++round) {
-                // Taking turns at starting first; one after the other where only one can have
-                // the focus, together otherwise.
+                // Taking turns at starting first, and at the displays. Only one window of a
+                // display can have the focus: focused, both are watched at once only when a
+                // second display is given, one after the other otherwise.
                 const bool programFirst = round % 2 == 0;
-                const std::vector<std::string> order =
-                    programFirst ? std::vector<std::string>{program, bare}
-                                 : std::vector<std::string>{bare, program};
+                const std::string &first = programFirst ? program : bare;
+                const std::string &second = programFirst ? bare : program;
                 std::vector<Idle> idle;
-                if (focused && OnX()) {
-                    for (const std::string &one : order)
-                        idle.push_back(IdleTogether({one}, focused, idleSeconds).front());
+                if (focused && OnX() && otherDisplay.empty()) {
+                    idle.push_back(IdleTogether({{first, {}}}, focused, idleSeconds).front());
+                    idle.push_back(IdleTogether({{second, {}}}, focused, idleSeconds).front());
+                } else if (focused && OnX()) {
+                    idle =
+                        IdleTogether({{first, {}}, {second, otherDisplay}}, focused, idleSeconds);
                 } else {
-                    idle = IdleTogether(order, focused, idleSeconds);
+                    idle = IdleTogether({{first, {}}, {second, {}}}, focused, idleSeconds);
                 }
                 const Idle &ofProgram = idle[programFirst ? 0 : 1];
                 const Idle &ofBare = idle[programFirst ? 1 : 0];
