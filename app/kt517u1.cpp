@@ -17,6 +17,7 @@
 #include "mnemonic_label.h"
 #include "run_cycle.h"
 #include "run_error.h"
+#include "window_font.h"
 
 namespace kt517 {
 
@@ -76,19 +77,6 @@ std::string Bytes(const QString &text) {
 void ShowPaneText(QPlainTextEdit *pane, std::string_view bytes, bool &filling) {
     const QScopedValueRollback<bool> guard(filling, true);
     pane->setPlainText(DisplayText(bytes));
-}
-
-// The labels' places were chosen for the narrow face; where it is missing, a face of Arial's
-// widths keeps "Load from: Path..." clear of "Load from filename", which the wider default sans
-// face of most Linux desktops overlaps.
-QFont WindowFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
-    font.setPixelSize(11);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
 }
 
 MnemonicLabel *MakeLabel(const char *name, const QString &text, QWidget *window) {

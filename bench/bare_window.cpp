@@ -3,13 +3,14 @@
 // else.
 
 #include <QApplication>
-#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
 #include <QWidget>
+
+#include "window_font.h"
 
 namespace {
 
@@ -43,13 +44,7 @@ int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     QWidget window;
     // The program's face, set first as the program sets it, so that both load the same font.
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
-    font.setPixelSize(11);
-    font.setStyleHint(QFont::SansSerif);
-    window.setFont(font);
+    window.setFont(kt517::WindowFont());
     window.setWindowTitle(QStringLiteral("KT517- read data, create new file. example.org 9jan11e"));
     // Made in the program's tab order, so the same pane takes the focus.
     Pane(&window, "meSource\n", QRect(8, 184, 193, 297)); // the program shows its line break
