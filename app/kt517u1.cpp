@@ -226,6 +226,11 @@ void TKT517f1::setSourceText(std::string text) {
     ShowPaneText(meSource, text, filling_);
     sourceBytes_ = std::move(text);
     sourceEdited_ = false;
+    ++sourceVersion_;
+}
+
+std::uint64_t TKT517f1::sourceVersion() const {
+    return sourceVersion_;
 }
 
 const std::string &TKT517f1::outputText() const {
@@ -297,8 +302,10 @@ void TKT517f1::ProcessSource() {
 }
 
 void TKT517f1::meSourceChange() {
-    if (!filling_)
+    if (!filling_) {
         sourceEdited_ = true;
+        ++sourceVersion_;
+    }
 }
 
 void TKT517f1::meOutputChange() {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,7 @@ class TKT517f1 : public QWidget, public RunWindow {
     const std::string &sourceText() const override;
     std::size_t sourceCapacity() const override;
     void setSourceText(std::string text) override;
+    std::uint64_t sourceVersion() const override;
 
     const std::string &outputText() const override;
     void setOutputText(std::string text) override;
@@ -88,6 +90,7 @@ class TKT517f1 : public QWidget, public RunWindow {
     // A pane's bytes are taken afresh from the widget only after the user has edited it.
     mutable std::string sourceBytes_;
     mutable bool sourceEdited_ = false;
+    std::uint64_t sourceVersion_ = 0;
     mutable std::string outputBytes_;
     mutable bool outputEdited_ = false;
     bool filling_ = false; // true while a run puts text into a pane

@@ -22,11 +22,17 @@ std::string NotFoundReport(std::string_view name) {
 }
 
 void LoadSource(RunWindow &window, const std::string &name) {
-    const std::string bytes = LoadSourceFile(name, window.sourceCapacity());
+    std::string bytes = LoadSourceFile(name, window.sourceCapacity());
     // Leaving an unchanged pane alone keeps the user's scroll position and spares the widget
     // a full re-layout of a large page every few minutes.
+    ShownPage &shown = window.state().shownPage;
+    if (shown.known && shown.sourceVersion == window.sourceVersion() && shown.bytes == bytes)
+        return;
     if (!PaneTextMatches(bytes, window.sourceText()))
         window.setSourceText(PaneTextFromBytes(bytes));
+    shown.known = true;
+    shown.bytes = std::move(bytes);
+    shown.sourceVersion = window.sourceVersion();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@ class MemoryWindow : public kt517::RunWindow {
     std::size_t capacity = 1u << 20;
     kt517::RunState runState;
     int sourceSets = 0; // how often the run replaced the source pane's text
+    std::uint64_t version = 0;
 
     std::string loadFromPath() const override { return loadPath; }
     std::string loadFromFile() const override { return loadFile; }
@@ -31,6 +33,13 @@ class MemoryWindow : public kt517::RunWindow {
             throw kt517::RunError("Text exceeds memo capacity");
         source = std::move(text);
         ++sourceSets;
+        ++version;
+    }
+    std::uint64_t sourceVersion() const override { return version; }
+    // A change made in the pane by hand, between runs.
+    void editSource(std::string text) {
+        source = std::move(text);
+        ++version;
     }
 
     const std::string &outputText() const override { return output; }

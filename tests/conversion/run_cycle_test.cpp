@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "expected_texts.h"
 #include "memory_window.h"
+#include "pane_text.h"
 #include "run_cycle.h"
 #include "run_error.h"
 #include "temp_folder.h"
@@ -119,6 +121,40 @@ TEST_F(RunCycleTest, AnUnchangedSourceLeavesThePaneAloneButRewritesTheDocument) 
     ProcessSource(window);
     EXPECT_EQ(window.sourceSets, 2);
     EXPECT_EQ(readFile("kt517.xml"), ExpectedDocument("37.0"));
+}
+
+TEST_F(RunCycleTest, ThePageIsShownAgainWhenThePaneNoLongerHoldsIt) {
+    const std::string page = Page("72.5 F");
+    const std::string text = kt517::PaneTextFromBytes(page);
+    struct Case {
+        const char *name;
+        std::function<void()> between; // what happens to the pane between two runs
+    };
+    const Case cases[] = {
+        {"edited by hand", [&] { window.editSource(text + "zz"); }},
+        {"edited back to the page", [&] { window.editSource(text); }},
+        {"not found in between",
+         [&] {
+             std::filesystem::rename(pathOf("index.htm"), pathOf("away.htm"));
+             ProcessSource(window);
+             std::filesystem::rename(pathOf("away.htm"), pathOf("index.htm"));
+         }},
+    };
+    writeFile("index.htm", page);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessSource(window);
+        c.between();
+        ProcessSource(window);
+        EXPECT_EQ(window.source, text);
+    }
+
+    // Even a first page of no bytes at all replaces what the pane started with.
+    MemoryWindow fresh;
+    fresh.loadPath = fresh.savePath = folder();
+    writeFile("index.htm", "");
+    ProcessSource(fresh);
+    EXPECT_EQ(fresh.source, "");
 }
 
 TEST_F(RunCycleTest, ComposingTwiceLeavesOneDocument) {
