@@ -4,6 +4,12 @@
 // the environment names (QT_QPA_PLATFORM, DISPLAY); the focus states are set with xdotool
 // when that display is an X server, and KT517_BENCH_OTHER_DISPLAY may name a second one.
 //
+// Idle, a program's cost is its CPU time, how often it is woken from rest, and how many times
+// its threads go to sleep within each wake-up. The count of all its threads' sleeps together is
+// printed too, but it is no figure: within a blink of the cursor a thread waiting for the
+// display sleeps or not as the answer happens to come before or after it waits, so two runs of
+// the same program differ by a few sleeps in ten seconds, either way.
+//
 //   startup_driver <program> <bare program> <label> [launches] [idle seconds] [idle rounds]
 
 #include <algorithm>
@@ -15,13 +21,18 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -38,8 +49,19 @@ constexpr auto kPaintTimeout = std::chrono::seconds(30);
 // Long enough for what a program does once after showing its window (fonts, the first
 // blink of the cursor, answers from the display) to be over before idling is measured.
 constexpr auto kSettleTime = std::chrono::seconds(2);
+// How often an idle program's threads are looked at. A wake-up, such as drawing the cursor's
+// blink with its round trips to the display, takes about a millisecond, and its threads may
+// wait a little for the display within it; wake-ups less than this apart may count as one.
+constexpr auto kLookPeriod = std::chrono::milliseconds(5);
+// How long all the programs watched must have rested for a window to open or close, and how
+// long at most to wait for that.
+constexpr auto kRestAtEdges = std::chrono::milliseconds(100);
+constexpr auto kEdgeWait = std::chrono::seconds(1);
 
+// 0 for no values.
 double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
@@ -179,19 +201,144 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
 
-// How often the program's threads have gone to sleep and been woken, all threads summed.
-double WakeUps(pid_t pid) {
-    double total = 0;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto &task : std::filesystem::directory_iterator(tasks)) {
-        std::ifstream status(task.path() / "status");
-        std::string key;
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stod(line.substr(line.find(':') + 1));
+// A file descriptor of ours, closed with its owner.
+class Descriptor {
+  public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    Descriptor(Descriptor &&other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    Descriptor &operator=(Descriptor &&) = delete;
+    ~Descriptor() {
+        if (descriptor_ >= 0)
+            close(descriptor_);
     }
-    return total;
-}
+
+    bool valid() const { return descriptor_ >= 0; }
+
+    // The whole of a /proc file, as the kernel writes it at this moment; empty when the thread
+    // behind it has ended.
+    std::string readAgain() const {
+        char buffer[8192];
+        const ssize_t count = pread(descriptor_, buffer, sizeof buffer, 0);
+        return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
+    }
+
+  private:
+    int descriptor_;
+};
+
+// What a look at a program's threads saw since the one before.
+struct Look {
+    bool ran = false;  // some thread ran, began or ended
+    double sleeps = 0; // times a thread went to sleep of its own accord
+};
+
+// A program's threads, watched through /proc without disturbing them. A thread's schedstat
+// (its time on a processor and its number of turns there) changes whenever it has run, and is
+// cheap to read, so it can be read every few milliseconds; a thread's status, read only once
+// it has run, counts the times it went to sleep of its own accord: to wait for a timer, the
+// display or another thread.
+class ThreadWatch {
+  public:
+    explicit ThreadWatch(pid_t pid) : pid_(pid) {
+        look();
+        const auto main = threads_.find(pid);
+        if (main == threads_.end() || main->second.turns.rfind("0 0 0", 0) == 0)
+            throw std::runtime_error("the kernel keeps no schedstat for the program's threads");
+    }
+    ThreadWatch(const ThreadWatch &) = delete;
+    ThreadWatch &operator=(const ThreadWatch &) = delete;
+
+    Look look() {
+        Look seen;
+        std::set<pid_t> present;
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task/";
+        for (const auto &task : std::filesystem::directory_iterator(tasks)) {
+            const pid_t tid = std::stoi(task.path().filename().string());
+            auto known = threads_.find(tid);
+            if (known == threads_.end()) {
+                Thread thread(tasks + std::to_string(tid), tid == pid_);
+                if (!thread.schedstat.valid())
+                    continue; // ended between the listing and the opening
+                // One that began after the first look has slept only since then.
+                if (!first_)
+                    thread.counted = 0;
+                seen.ran |= !first_;
+                seen.sleeps += thread.sleeps - thread.counted;
+                known = threads_.emplace(tid, std::move(thread)).first;
+            } else if (std::string turns = known->second.schedstat.readAgain();
+                       turns != known->second.turns) {
+                Thread &thread = known->second;
+                thread.turns = std::move(turns);
+                const double sleeps = std::max(thread.sleeps, thread.readSleeps());
+                seen.ran = true;
+                seen.sleeps += sleeps - thread.sleeps;
+                thread.sleeps = sleeps;
+            }
+            present.insert(tid);
+        }
+        for (auto thread = threads_.begin(); thread != threads_.end();) {
+            if (present.contains(thread->first)) {
+                ++thread;
+                continue;
+            }
+            ended_[thread->second.name] += thread->second.sleeps - thread->second.counted;
+            seen.ran = true;
+            thread = threads_.erase(thread);
+        }
+        first_ = false;
+        return seen;
+    }
+
+    // Counts the threads' sleeps afresh from here.
+    void restart() {
+        for (auto &[tid, thread] : threads_)
+            thread.counted = thread.sleeps;
+        ended_.clear();
+    }
+
+    // The times the threads went to sleep since the restart, summed by thread name; the
+    // program's first thread is "main", whatever the program is called.
+    std::map<std::string, double> sleepsByThread() const {
+        std::map<std::string, double> sleeps = ended_;
+        for (const auto &[tid, thread] : threads_)
+            sleeps[thread.name] += thread.sleeps - thread.counted;
+        return sleeps;
+    }
+
+  private:
+    struct Thread {
+        Thread(const std::string &task, bool main)
+            : schedstat(open((task + "/schedstat").c_str(), O_RDONLY | O_CLOEXEC)),
+              status(open((task + "/status").c_str(), O_RDONLY | O_CLOEXEC)) {
+            std::ifstream comm(task + "/comm");
+            std::getline(comm, name);
+            if (main)
+                name = "main";
+            turns = schedstat.readAgain();
+            sleeps = counted = readSleeps();
+        }
+
+        double readSleeps() const {
+            const std::string text = status.readAgain();
+            const std::string key = "\nvoluntary_ctxt_switches:";
+            const std::size_t at = text.find(key);
+            return at == std::string::npos ? 0
+                                           : std::strtod(text.c_str() + at + key.size(), nullptr);
+        }
+
+        Descriptor schedstat;
+        Descriptor status;
+        std::string name;
+        std::string turns;  // schedstat as last read
+        double sleeps = 0;  // voluntary switches as last read
+        double counted = 0; // voluntary switches at the restart
+    };
+
+    pid_t pid_;
+    std::map<pid_t, Thread> threads_;
+    std::map<std::string, double> ended_; // sleeps of the threads that ended since the restart
+    bool first_ = true;
+};
 
 bool OnX() {
     const char *platform = std::getenv("QT_QPA_PLATFORM");
@@ -223,9 +370,25 @@ std::string RootWindow(const std::string &display) {
     return text;
 }
 
+// What a program did over an idle window.
 struct Idle {
+    double seconds = 0; // the window's length
     double cpuSeconds = 0;
-    double wakeUps = 0;
+    // Times the program was woken from rest: a look saw a thread run after one that saw
+    // none. The cursor's blink, say, is one wake-up, however many times the program's threads
+    // wait for the display and for each other while it is drawn.
+    int wakeUps = 0;
+    // Each wake-up's sleeps: the times its threads went to sleep of their own accord.
+    std::vector<double> sleepsPerWakeUp;
+    // All the sleeps in the window, by thread name.
+    std::map<std::string, double> sleepsByThread;
+
+    double sleeps() const {
+        double total = 0;
+        for (const auto &[name, count] : sleepsByThread)
+            total += count;
+        return total;
+    }
 };
 
 // A program to watch while idle, and the display it shows on (empty for DISPLAY).
@@ -235,7 +398,9 @@ struct Watched {
 };
 
 // Starts `programs` side by side, brings each into the focus state on its display, and
-// measures each over the same `seconds`, so that the machine's load falls on all alike.
+// measures each over the same window of `seconds` or a little more, so that the machine's load
+// falls on all alike. The window opens and closes only while all of them rest, so that it
+// never cuts a wake-up in two.
 std::vector<Idle> IdleTogether(const std::vector<Watched> &programs, bool focused, int seconds) {
     std::vector<std::unique_ptr<Child>> children;
     std::vector<Painted> painted;
@@ -260,16 +425,121 @@ std::vector<Idle> IdleTogether(const std::vector<Watched> &programs, bool focuse
         }
     };
     checkFocus();
-    std::vector<Idle> idle;
+
+    std::vector<std::unique_ptr<ThreadWatch>> watches;
     for (const auto &child : children)
-        idle.push_back({-CpuSeconds(child->pid()), -WakeUps(child->pid())});
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        watches.push_back(std::make_unique<ThreadWatch>(child->pid()));
+    std::vector<Clock::time_point> ranLast(children.size(), Clock::now());
+    std::vector<Look> looks(children.size());
+    Clock::time_point next = Clock::now();
+    const auto lookAgain = [&] {
+        next = std::max(next + kLookPeriod, Clock::now());
+        std::this_thread::sleep_until(next);
+        const Clock::time_point now = Clock::now();
+        for (std::size_t index = 0; index < children.size(); ++index) {
+            looks[index] = watches[index]->look();
+            if (looks[index].ran)
+                ranLast[index] = now;
+        }
+    };
+    const auto waitForRest = [&](const std::function<void()> &eachLook) {
+        const Clock::time_point deadline = Clock::now() + kEdgeWait;
+        while (Clock::now() < deadline && std::any_of(ranLast.begin(), ranLast.end(), [](auto ran) {
+                   return Clock::now() - ran < kRestAtEdges;
+               })) {
+            lookAgain();
+            eachLook();
+        }
+    };
+
+    waitForRest([] {});
+    std::vector<Idle> idle(children.size());
+    std::vector<bool> resting(children.size());
+    for (std::size_t index = 0; index < children.size(); ++index) {
+        watches[index]->restart();
+        idle[index].cpuSeconds = -CpuSeconds(children[index]->pid());
+        resting[index] = Clock::now() - ranLast[index] >= kRestAtEdges;
+    }
+    const Clock::time_point opened = Clock::now();
+    const auto count = [&] {
+        for (std::size_t index = 0; index < children.size(); ++index) {
+            Idle &of = idle[index];
+            if (!looks[index].ran) {
+                resting[index] = true;
+                continue;
+            }
+            if (resting[index]) {
+                ++of.wakeUps;
+                of.sleepsPerWakeUp.push_back(0);
+            }
+            resting[index] = false;
+            if (!of.sleepsPerWakeUp.empty())
+                of.sleepsPerWakeUp.back() += looks[index].sleeps;
+        }
+    };
+    while (Clock::now() - opened < std::chrono::seconds(seconds)) {
+        lookAgain();
+        count();
+    }
+    waitForRest(count);
+    const Clock::time_point closed = Clock::now();
     for (std::size_t index = 0; index < children.size(); ++index) {
         idle[index].cpuSeconds += CpuSeconds(children[index]->pid());
-        idle[index].wakeUps += WakeUps(children[index]->pid());
+        idle[index].seconds = std::chrono::duration<double>(closed - opened).count();
+        idle[index].sleepsByThread = watches[index]->sleepsByThread();
     }
     checkFocus();
     return idle;
+}
+
+// One program's idle figures over the rounds of one focus state.
+struct IdleRounds {
+    std::vector<double> seconds, cpu, wakeUps, sleeps;
+    std::vector<double> sleepsPerWakeUp; // of every wake-up of every round
+    std::vector<std::map<std::string, double>> byThread;
+
+    void add(const Idle &idle) {
+        seconds.push_back(idle.seconds);
+        cpu.push_back(idle.cpuSeconds);
+        wakeUps.push_back(idle.wakeUps);
+        sleeps.push_back(idle.sleeps());
+        sleepsPerWakeUp.insert(sleepsPerWakeUp.end(), idle.sleepsPerWakeUp.begin(),
+                               idle.sleepsPerWakeUp.end());
+        byThread.push_back(idle.sleepsByThread);
+    }
+
+    // "main 42, QXcbEventQueue 20": the median of each of `threads` over the rounds, the main
+    // thread first.
+    std::string medianByThread(const std::set<std::string> &threads) const {
+        std::vector<std::string> names(threads.begin(), threads.end());
+        std::stable_partition(names.begin(), names.end(),
+                              [](const std::string &name) { return name == "main"; });
+        std::string text;
+        for (const std::string &name : names) {
+            std::vector<double> counts;
+            for (const auto &round : byThread) {
+                const auto found = round.find(name);
+                counts.push_back(found == round.end() ? 0 : found->second);
+            }
+            char count[32];
+            std::snprintf(count, sizeof count, " %g", Median(counts));
+            text += (text.empty() ? "" : ", ") + name + count;
+        }
+        return text;
+    }
+};
+
+// "+1 0 -2": `program` - `bare` round by round.
+std::string EachRound(const std::vector<double> &program, const std::vector<double> &bare) {
+    std::string text;
+    for (std::size_t round = 0; round < program.size() && round < bare.size(); ++round) {
+        char difference[32];
+        const double by = program[round] - bare[round];
+        std::snprintf(difference, sizeof difference, by == 0 ? "%s%g" : "%s%+g",
+                      text.empty() ? "" : " ", by);
+        text += difference;
+    }
+    return text;
 }
 
 } // namespace
@@ -333,7 +603,7 @@ int main(int argc, char **argv) {
         if (rounds < 1)
             states.clear();
         for (const bool focused : states) {
-            std::vector<double> programCpu, bareCpu, programWakes, bareWakes;
+            IdleRounds ofProgram, ofBare;
             for (int round = 0; round < rounds; ++round) {
                 // Taking turns at starting first, and at the displays. Only one window of a
                 // display can have the focus: focused, both are watched at once only when a
@@ -351,24 +621,48 @@ int main(int argc, char **argv) {
                 } else {
                     idle = IdleTogether({{first, {}}, {second, {}}}, focused, idleSeconds);
                 }
-                const Idle &ofProgram = idle[programFirst ? 0 : 1];
-                const Idle &ofBare = idle[programFirst ? 1 : 0];
-                programCpu.push_back(ofProgram.cpuSeconds);
-                programWakes.push_back(ofProgram.wakeUps);
-                bareCpu.push_back(ofBare.cpuSeconds);
-                bareWakes.push_back(ofBare.wakeUps);
+                ofProgram.add(idle[programFirst ? 0 : 1]);
+                ofBare.add(idle[programFirst ? 1 : 0]);
             }
             const std::string state = label + (focused ? ", focused" : ", unfocused");
-            std::printf("idle, %s: median over %d s %.2f ms CPU and %.0f wake-ups for the "
-                        "program, %.2f ms and %.0f for the bare program (%d rounds)\n",
-                        state.c_str(), idleSeconds, Median(programCpu) * 1e3, Median(programWakes),
-                        Median(bareCpu) * 1e3, Median(bareWakes), rounds);
+            std::set<std::string> threads;
+            for (const IdleRounds *of : {&ofProgram, &ofBare})
+                for (const auto &round : of->byThread)
+                    for (const auto &[name, count] : round)
+                        threads.insert(name);
+            std::printf("idle, %s: %d rounds of %.1f s (median), each window opened and closed "
+                        "while the programs rest; median %.2f ms CPU for the program, %.2f ms for "
+                        "the bare program\n",
+                        state.c_str(), rounds, Median(ofProgram.seconds),
+                        Median(ofProgram.cpu) * 1e3, Median(ofBare.cpu) * 1e3);
+            std::printf("idle, %s: wake-ups from rest (a thread runs after all rested %lld ms or "
+                        "more): median %g for the program, %g for the bare program; program - bare "
+                        "in each round: %s\n",
+                        state.c_str(), static_cast<long long>(kLookPeriod.count()),
+                        Median(ofProgram.wakeUps), Median(ofBare.wakeUps),
+                        EachRound(ofProgram.wakeUps, ofBare.wakeUps).c_str());
+            std::printf("idle, %s: threads' sleeps: median %g (%s) for the program, %g (%s) for "
+                        "the bare program; program - bare in each round: %s; per wake-up, median "
+                        "over all %zu and %zu wake-ups: %g and %g\n",
+                        state.c_str(), Median(ofProgram.sleeps),
+                        ofProgram.medianByThread(threads).c_str(), Median(ofBare.sleeps),
+                        ofBare.medianByThread(threads).c_str(),
+                        EachRound(ofProgram.sleeps, ofBare.sleeps).c_str(),
+                        ofProgram.sleepsPerWakeUp.size(), ofBare.sleepsPerWakeUp.size(),
+                        Median(ofProgram.sleepsPerWakeUp), Median(ofBare.sleepsPerWakeUp));
             met &= kt517::bench::ReportFigure("idle CPU, " + state + ": program - bare Qt program",
-                                              (Median(programCpu) - Median(bareCpu)) * 1e3,
+                                              (Median(ofProgram.cpu) - Median(ofBare.cpu)) * 1e3,
                                               Goal::AtMost, 0, "ms");
+            std::vector<double> wakeUpDifferences;
+            for (std::size_t round = 0; round < ofProgram.wakeUps.size(); ++round)
+                wakeUpDifferences.push_back(ofProgram.wakeUps[round] - ofBare.wakeUps[round]);
+            met &= kt517::bench::ReportFigure("idle wake-ups, " + state +
+                                                  ": program - bare Qt program",
+                                              Median(wakeUpDifferences), Goal::AtMost, 0);
             met &= kt517::bench::ReportFigure(
-                "idle wake-ups, " + state + ": program - bare Qt program",
-                Median(programWakes) - Median(bareWakes), Goal::AtMost, 0);
+                "idle sleeps per wake-up, " + state + ": program - bare Qt program",
+                Median(ofProgram.sleepsPerWakeUp) - Median(ofBare.sleepsPerWakeUp), Goal::AtMost,
+                0);
         }
         return met ? 0 : 1;
     } catch (const std::exception &failure) {
