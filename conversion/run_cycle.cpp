@@ -28,8 +28,12 @@ void LoadSource(RunWindow &window, const std::string &name) {
     ShownPage &shown = window.state().shownPage;
     if (shown.known && shown.sourceVersion == window.sourceVersion() && shown.bytes == bytes)
         return;
-    if (!PaneTextMatches(bytes, window.sourceText()))
+    if (!PaneTextMatches(bytes, window.sourceText())) {
+        // Let go of the old page first: at the pane's capacity it is megabytes, and the
+        // widget's own copies of the new text are at their largest while it takes them.
+        shown = {};
         window.setSourceText(PaneTextFromBytes(bytes));
+    }
     shown.known = true;
     shown.bytes = std::move(bytes);
     shown.sourceVersion = window.sourceVersion();
