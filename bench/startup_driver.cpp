@@ -8,12 +8,17 @@
 // its threads go to sleep within each wake-up. The count of all its threads' sleeps together is
 // printed too, but it is no figure: within a blink of the cursor a thread waiting for the
 // display sleeps or not as the answer happens to come before or after it waits, so two runs of
-// the same program differ by a few sleeps in ten seconds, either way.
+// the same program differ by a few sleeps in ten seconds, either way. CPU time is as noisy: per
+// blink the two programs run the same code within a fraction of a per cent of its instructions,
+// yet their CPU times differ by a few per cent either way from round to round, so its verdict
+// is taken on the least difference the paired rounds show at 95 % confidence, not on one
+// median against the other.
 //
 //   startup_driver <program> <bare program> <label> [launches] [idle seconds] [idle rounds]
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -530,6 +535,48 @@ struct IdleRounds {
 };
 
 // "+1 0 -2": `program` - `bare` round by round.
+// program - bare, round by round.
+std::vector<double> Differences(const std::vector<double> &program,
+                                const std::vector<double> &bare) {
+    std::vector<double> by;
+    for (std::size_t round = 0; round < program.size() && round < bare.size(); ++round)
+        by.push_back(program[round] - bare[round]);
+    return by;
+}
+
+// The least the true mean of `differences` can be, at 95 % confidence on one side, from
+// Student's t for their number: what the rounds show at the least of a real difference. Two
+// equal programs measured on a busy machine differ by a few per cent in either direction from
+// round to round; their bound stays at or below zero, and a program that does measurably
+// more comes out above it. 0 for fewer than two rounds.
+double LowerBoundOfMean(const std::vector<double> &differences) {
+    // t at 0.95, one-sided, for 1 to 10 degrees of freedom, then 30 and beyond.
+    constexpr double kT95[] = {6.314, 2.920, 2.353, 2.132, 2.015,
+                               1.943, 1.895, 1.860, 1.833, 1.812};
+    const std::size_t count = differences.size();
+    if (count < 2)
+        return 0;
+    double mean = 0;
+    for (const double difference : differences)
+        mean += difference;
+    mean /= static_cast<double>(count);
+    double squares = 0;
+    for (const double difference : differences)
+        squares += (difference - mean) * (difference - mean);
+    const double standardError =
+        std::sqrt(squares / static_cast<double>(count - 1) / static_cast<double>(count));
+    const std::size_t freedom = count - 1;
+    const double t = freedom <= std::size(kT95) ? kT95[freedom - 1] : 1.697;
+    return mean - t * standardError;
+}
+
+// `values` rounded to two decimals, for printing.
+std::vector<double> Hundredths(std::vector<double> values) {
+    for (double &value : values)
+        value = std::round(value * 100) / 100 + 0.0; // no "-0"
+    return values;
+}
+
 std::string EachRound(const std::vector<double> &program, const std::vector<double> &bare) {
     std::string text;
     for (std::size_t round = 0; round < program.size() && round < bare.size(); ++round) {
@@ -650,9 +697,18 @@ int main(int argc, char **argv) {
                         EachRound(ofProgram.sleeps, ofBare.sleeps).c_str(),
                         ofProgram.sleepsPerWakeUp.size(), ofBare.sleepsPerWakeUp.size(),
                         Median(ofProgram.sleepsPerWakeUp), Median(ofBare.sleepsPerWakeUp));
-            met &= kt517::bench::ReportFigure("idle CPU, " + state + ": program - bare Qt program",
-                                              (Median(ofProgram.cpu) - Median(ofBare.cpu)) * 1e3,
-                                              Goal::AtMost, 0, "ms");
+            std::vector<double> cpuMs = Differences(ofProgram.cpu, ofBare.cpu);
+            for (double &difference : cpuMs)
+                difference *= 1e3;
+            std::printf("idle, %s: CPU, program - bare in each round: %s ms; the least real "
+                        "difference these rounds show (95 %%, one-sided): %+.3f ms\n",
+                        state.c_str(),
+                        EachRound(Hundredths(cpuMs), std::vector<double>(cpuMs.size())).c_str(),
+                        LowerBoundOfMean(cpuMs));
+            met &= kt517::bench::ReportFigure("idle CPU, " + state +
+                                                  ": program - bare Qt program, least real "
+                                                  "difference",
+                                              LowerBoundOfMean(cpuMs), Goal::AtMost, 0, "ms");
             std::vector<double> wakeUpDifferences;
             for (std::size_t round = 0; round < ofProgram.wakeUps.size(); ++round)
                 wakeUpDifferences.push_back(ofProgram.wakeUps[round] - ofBare.wakeUps[round]);
