@@ -534,8 +534,7 @@ struct IdleRounds {
     }
 };
 
-// "+1 0 -2": `program` - `bare` round by round.
-// program - bare, round by round.
+// `program` - `bare`, round by round.
 std::vector<double> Differences(const std::vector<double> &program,
                                 const std::vector<double> &bare) {
     std::vector<double> by;
@@ -550,7 +549,8 @@ std::vector<double> Differences(const std::vector<double> &program,
 // round to round; their bound stays at or below zero, and a program that does measurably
 // more comes out above it. 0 for fewer than two rounds.
 double LowerBoundOfMean(const std::vector<double> &differences) {
-    // t at 0.95, one-sided, for 1 to 10 degrees of freedom, then 30 and beyond.
+    // t at 0.95, one-sided, for 1 to 10 degrees of freedom; beyond them t for 30, a little
+    // low for 11 to 29, which only makes the bound a little strict.
     constexpr double kT95[] = {6.314, 2.920, 2.353, 2.132, 2.015,
                                1.943, 1.895, 1.860, 1.833, 1.812};
     const std::size_t count = differences.size();
@@ -577,11 +577,11 @@ std::vector<double> Hundredths(std::vector<double> values) {
     return values;
 }
 
-std::string EachRound(const std::vector<double> &program, const std::vector<double> &bare) {
+// "+1 0 -2": each round's difference, signed.
+std::string EachRound(const std::vector<double> &differences) {
     std::string text;
-    for (std::size_t round = 0; round < program.size() && round < bare.size(); ++round) {
+    for (const double by : differences) {
         char difference[32];
-        const double by = program[round] - bare[round];
         std::snprintf(difference, sizeof difference, by == 0 ? "%s%g" : "%s%+g",
                       text.empty() ? "" : " ", by);
         text += difference;
@@ -682,36 +682,34 @@ int main(int argc, char **argv) {
                         "the bare program\n",
                         state.c_str(), rounds, Median(ofProgram.seconds),
                         Median(ofProgram.cpu) * 1e3, Median(ofBare.cpu) * 1e3);
+            const std::vector<double> wakeUpDifferences =
+                Differences(ofProgram.wakeUps, ofBare.wakeUps);
             std::printf("idle, %s: wake-ups from rest (a thread runs after all rested %lld ms or "
                         "more): median %g for the program, %g for the bare program; program - bare "
                         "in each round: %s\n",
                         state.c_str(), static_cast<long long>(kLookPeriod.count()),
                         Median(ofProgram.wakeUps), Median(ofBare.wakeUps),
-                        EachRound(ofProgram.wakeUps, ofBare.wakeUps).c_str());
+                        EachRound(wakeUpDifferences).c_str());
             std::printf("idle, %s: threads' sleeps: median %g (%s) for the program, %g (%s) for "
                         "the bare program; program - bare in each round: %s; per wake-up, median "
                         "over all %zu and %zu wake-ups: %g and %g\n",
                         state.c_str(), Median(ofProgram.sleeps),
                         ofProgram.medianByThread(threads).c_str(), Median(ofBare.sleeps),
                         ofBare.medianByThread(threads).c_str(),
-                        EachRound(ofProgram.sleeps, ofBare.sleeps).c_str(),
+                        EachRound(Differences(ofProgram.sleeps, ofBare.sleeps)).c_str(),
                         ofProgram.sleepsPerWakeUp.size(), ofBare.sleepsPerWakeUp.size(),
                         Median(ofProgram.sleepsPerWakeUp), Median(ofBare.sleepsPerWakeUp));
             std::vector<double> cpuMs = Differences(ofProgram.cpu, ofBare.cpu);
             for (double &difference : cpuMs)
                 difference *= 1e3;
+            const double leastCpuMs = LowerBoundOfMean(cpuMs);
             std::printf("idle, %s: CPU, program - bare in each round: %s ms; the least real "
                         "difference these rounds show (95 %%, one-sided): %+.3f ms\n",
-                        state.c_str(),
-                        EachRound(Hundredths(cpuMs), std::vector<double>(cpuMs.size())).c_str(),
-                        LowerBoundOfMean(cpuMs));
+                        state.c_str(), EachRound(Hundredths(cpuMs)).c_str(), leastCpuMs);
             met &= kt517::bench::ReportFigure("idle CPU, " + state +
                                                   ": program - bare Qt program, least real "
                                                   "difference",
-                                              LowerBoundOfMean(cpuMs), Goal::AtMost, 0, "ms");
-            std::vector<double> wakeUpDifferences;
-            for (std::size_t round = 0; round < ofProgram.wakeUps.size(); ++round)
-                wakeUpDifferences.push_back(ofProgram.wakeUps[round] - ofBare.wakeUps[round]);
+                                              leastCpuMs, Goal::AtMost, 0, "ms");
             met &= kt517::bench::ReportFigure("idle wake-ups, " + state +
                                                   ": program - bare Qt program",
                                               Median(wakeUpDifferences), Goal::AtMost, 0);
