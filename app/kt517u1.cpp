@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kt517u1.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "application.h"
 #include "kt517u1.h"
 #include "platform_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mnemonic_label.h"
 
 #include <QEvent>

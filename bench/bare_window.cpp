@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for the program's start-up and idle figures: a plain Qt program that shows the
 // same widgets, with the same texts, in the same places and the same face, and does nothing
 // else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The core's costs against the floor of the same work done plainly: a whole run against bare
 // file calls, and turning a large page into pane text against copying its bytes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built into the two programs the start-up driver launches, and into nothing else. When the
 // first window has been painted it writes "painted <clock> <window id>" on standard output,
 // the clock being std::chrono::steady_clock in nanoseconds, and ends the program. With

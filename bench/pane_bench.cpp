@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source pane's cost in a run, offscreen, on pages as large as the pane takes: a run that
 // brings a changed page against the bare widget call that shows the same text, and a run whose
 // page did not change against one whose did.

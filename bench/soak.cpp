@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ten thousand runs of the window in one process, offscreen: what stays behind after them in
 // resident memory and in open file descriptors.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Launches the program and the bare Qt program (both built with the paint probe) in turn:
 // many times each to time their start-up to the first paint and take their peak memory, then
 // once per round and focus state to watch what they cost while idle. Measures whatever display

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package: `cpack -G DEB` in a build folder. It holds what `cmake --install` puts
 # under the prefix: the program, its desktop entry and its icon.
 

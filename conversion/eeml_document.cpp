@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "eeml_document.h"
 
 #include "document_text.h"

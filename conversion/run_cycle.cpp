@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run_cycle.h"
 
 #include "eeml_document.h"

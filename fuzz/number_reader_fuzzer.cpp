@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary text to the number reader and holds it to its contract: it never crashes, a
 // failure's code points into the text or just past it, and the outcome depends on the text alone.
 

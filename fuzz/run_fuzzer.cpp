@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole run over a temporary folder, with the fuzzer's bytes as the source file: either the
 // run writes the document it composed, or it fails with one of the program's own messages and
 // writes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Takes the fuzzer's bytes as a source file's content along the path to the document: line
 // breaks normalised into the source pane, the reading extracted from line 20 and the document
 // composed. Whatever the bytes, the pane holds only CR LF breaks, a reading is either a value

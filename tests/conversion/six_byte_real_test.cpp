@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "six_byte_real.h"
 
 #include <cmath>

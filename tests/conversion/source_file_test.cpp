@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "source_file.h"
 
 #include "child_process.h"

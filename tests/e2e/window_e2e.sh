@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Drives the built program in a real X server with real key presses: Alt+D writes the
 # document, a run that cannot write shows the error dialog, Return closes it, Alt+Q quits.
 #
