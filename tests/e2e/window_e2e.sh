@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Drives the built program in a real X server with real key presses: Alt+D writes the
-# document, a run that cannot write shows the error dialog, Return closes it, Alt+Q quits.
+# document, a run that cannot write shows the error dialog, Return closes it, Alt+Q quits, and
+# SIGTERM (as a logout sends) ends it the same way.
 #
 # Usage: window_e2e.sh PROGRAM
 # Exits 77 (a skip for CTest) when a tool the test needs is not installed.
@@ -138,10 +139,24 @@ mkdir -m 700 "$work/runtime"
 # The session bus named is one that is not there: the program then keeps off the desktop's
 # own bus, and libdbus does not try to start a bus of its own, an attempt that leaves a read
 # buffer behind which the leak check of the sanitizer build would report at exit.
-env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-    "$program" >"$work/program.log" 2>&1 &
-program_pid=$!
+start_program() {
+    env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+        "$program" >>"$work/program.log" 2>&1 &
+    program_pid=$!
+}
+
+# Waits for the program to end and checks that it ended as Quit ends it.
+expect_exit_code_zero() {
+    local how=$1 status=0
+    ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+    within_20s ended || fail "$how did not end the program"
+    wait "$program_pid" || status=$?
+    program_pid=
+    [ "$status" -eq 0 ] || fail "$how ended the program with exit code $status, not 0"
+}
+
+start_program
 
 main=$(one_window '^KT517- read data')
 press "$main" alt+d
@@ -169,10 +184,10 @@ press "$dialog" Return
 within_20s no_window '^kt517$' || fail "Return did not close the error dialog"
 
 press "$main" alt+q
-ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-within_20s ended || fail "Alt+Q did not end the program"
-status=0
-wait "$program_pid" || status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "the program ended with exit code $status, not 0"
+expect_exit_code_zero Alt+Q
+
+start_program
+one_window '^KT517- read data' >/dev/null
+kill -TERM "$program_pid"
+expect_exit_code_zero SIGTERM
 echo "PASS"

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#include "termination_signals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kt517 {
+
+namespace {
+
+// The write end of the pipe the handler wakes the event loop through: a signal handler may
+// do little more than write(), and the loop then quits in its own good time.
+volatile std::sig_atomic_t wakeDescriptor = -1;
+
+extern "C" void WakeEventLoop(int) {
+    const int saved = errno;
+    const char byte = 0;
+    // A full pipe already holds a request to end; this one adds nothing.
+    (void)!::write(wakeDescriptor, &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+void QuitOnTerminationRequest(QCoreApplication &application) {
+    if (wakeDescriptor >= 0)
+        return;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    wakeDescriptor = ends[1];
+
+    auto *notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [descriptor = ends[0]] {
+        char bytes[64];
+        while (::read(descriptor, bytes, sizeof bytes) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+
+    struct sigaction action {};
+    action.sa_handler = WakeEventLoop;
+    sigemptyset(&action.sa_mask);
+    // Calls the handler interrupts are restarted, so neither the toolkit nor a run sees EINTR.
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+} // namespace kt517
