@@ -6,13 +6,14 @@
 
 namespace kt517 {
 
-// The window's face. The labels' places were chosen for the narrow face; where it is missing, a
-// face of Arial's widths keeps "Load from: Path..." clear of "Load from filename", which the
-// wider default sans face of most Linux desktops overlaps.
+// The window's face. The labels' places were chosen for the narrow face of Windows; where that is
+// missing they still fit in a face of Arial's widths, so Liberation Sans (which the package
+// depends on) comes next, before Arial itself and before the desktop's default sans face, whose
+// wider texts run into their neighbours.
 inline QFont WindowFont() {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                       QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);

@@ -22,8 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://example.org/")
 # The Qt libraries the program links come from dpkg-shlibdeps. Qt loads the SVG renderer for
-# the window icon as a plugin at run time, which no linker record shows, so it is named here.
+# the window icon as a plugin at run time, which no linker record shows, so it is named here;
+# so is the face of Arial's widths that keeps the window's texts clear of each other.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation2 | fonts-liberation")
 
 include(CPack)

@@ -2,13 +2,15 @@
 # SPDX-License-Identifier: MIT
 # Drives the built program in a real X server with real key presses: Alt+D writes the
 # document, a run that cannot write shows the error dialog, Return closes it, Alt+Q quits, and
-# SIGTERM (as a logout sends) ends it the same way.
+# SIGTERM (as a logout sends) ends it the same way. Then the window's layout test runs in the
+# same server, where the faces are the X11 ones.
 #
-# Usage: window_e2e.sh PROGRAM
+# Usage: window_e2e.sh PROGRAM LAYOUT_TEST
 # Exits 77 (a skip for CTest) when a tool the test needs is not installed.
 set -euo pipefail
 
 program=$(realpath "$1")
+layout_test=$(realpath "$2")
 
 for tool in Xvfb xdotool xprop; do
     if ! command -v "$tool" >/dev/null; then
@@ -190,4 +192,12 @@ start_program
 one_window '^KT517- read data' >/dev/null
 kill -TERM "$program_pid"
 expect_exit_code_zero SIGTERM
+
+env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+    "$layout_test" >"$work/layout.log" 2>&1 || {
+    cat "$work/layout.log" >&2
+    fail "the window's texts do not fit under X11"
+}
+grep "face:" "$work/layout.log" | sed 1q
 echo "PASS"
