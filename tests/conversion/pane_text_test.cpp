@@ -48,13 +48,25 @@ TEST(PaneTextFromBytes, HighBytesPassThroughUnchanged) {
 }
 
 TEST(PaneTextMatches, IsFalseForAnyOtherText) {
+    // A logger's page with CR LF breaks whose reading changed: the same size, and other bytes
+    // a few hundred bytes in.
+    std::string page;
+    for (int line = 1; line < 20; ++line)
+        page += "<p>line " + std::to_string(line) + "</p>\r\n";
+    const std::string before = page + "Temperature:72.5 F\r\n</html>\r\n";
+    const std::string after = page + "Temperature:98.6 F\r\n</html>\r\n";
     struct Case {
         std::string bytes, text;
     } const cases[] = {
-        {"a\nb", "a\nb"},       // a lone LF left as it is
-        {"a\nb", "a\r\nc"},     // the same length, another character
-        {"a\nb", "a\r\nb\r\n"}, // a break more
-        {"a\r\nb", "a\r\n"},    // a character less
+        {"a\nb", "a\nb"},             // a lone LF left as it is
+        {"a\nb", "a\r\nc"},           // the same length, another character
+        {"72.5 F\r\n", "98.6 F\r\n"}, // CR LF breaks: the same length, another reading
+        {"a\r\nb", "a\r\nc"},         // ... differing only in the last byte
+        {"a\r\nbc", "ab\r\nc"},       // ... the same bytes, the break elsewhere
+        {after, before},
+        {"72.5 F\n", "98.6 F\r\n"}, // a widened break, the same length, another reading
+        {"a\nb", "a\r\nb\r\n"},     // a break more
+        {"a\r\nb", "a\r\n"},        // a character less
         {"a\rb\n", "a\r\nb\n\r"},
         {"ab\0c"s, "ab\0c"s}, // the text ends at the NUL
         {"", "\r\n"},

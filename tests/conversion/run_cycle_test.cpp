@@ -23,12 +23,12 @@ using testing::ThrowsMessage;
 using namespace std::string_literals;
 
 // A page whose line 20 carries `field` at characters 13 to 18, with LF breaks as a
-// Unix-made page would have them.
-std::string Page(const std::string &field) {
+// Unix-made page would have them, or with the breaks given.
+std::string Page(const std::string &field, const std::string &lineBreak = "\n") {
     std::string page;
     for (int i = 1; i < 20; ++i)
-        page += "<p>line " + std::to_string(i) + "</p>\n";
-    return page + "Temperature:" + field + "\n</html>\n";
+        page += "<p>line " + std::to_string(i) + "</p>" + lineBreak;
+    return page + "Temperature:" + field + lineBreak + "</html>" + lineBreak;
 }
 
 class RunCycleTest : public TempFolderTest {
@@ -109,19 +109,28 @@ TEST_F(RunCycleTest, LineTwentyAfterOddBreaksOrANulIsEmpty) {
 }
 
 TEST_F(RunCycleTest, AnUnchangedSourceLeavesThePaneAloneButRewritesTheDocument) {
-    writeFile("index.htm", Page("72.5 F"));
-    ProcessSource(window);
-    ASSERT_EQ(window.sourceSets, 1);
+    // A logger's page has CR LF breaks, which the pane holds as they are; the new reading
+    // leaves the page's size as it was.
+    for (const std::string lineBreak : {"\n", "\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(lineBreak));
+        MemoryWindow fresh;
+        fresh.loadPath = fresh.savePath = folder();
+        writeFile("index.htm", Page("72.5 F", lineBreak));
+        ProcessSource(fresh);
+        ASSERT_EQ(fresh.sourceSets, 1);
 
-    writeFile("kt517.xml", "edited by someone else");
-    ProcessSource(window);
-    EXPECT_EQ(window.sourceSets, 1);
-    EXPECT_EQ(readFile("kt517.xml"), ExpectedDocument("22.5"));
+        writeFile("kt517.xml", "edited by someone else");
+        ProcessSource(fresh);
+        EXPECT_EQ(fresh.sourceSets, 1);
+        EXPECT_EQ(readFile("kt517.xml"), ExpectedDocument("22.5"));
 
-    writeFile("index.htm", Page("98.6 F"));
-    ProcessSource(window);
-    EXPECT_EQ(window.sourceSets, 2);
-    EXPECT_EQ(readFile("kt517.xml"), ExpectedDocument("37.0"));
+        writeFile("index.htm", Page("98.6 F", lineBreak));
+        ProcessSource(fresh);
+        EXPECT_EQ(fresh.sourceSets, 2);
+        EXPECT_EQ(fresh.source, Page("98.6 F", "\r\n"));
+        EXPECT_EQ(readFile("kt517.xml"), ExpectedDocument("37.0"));
+        EXPECT_EQ(fresh.output, ExpectedDocument("37.0"));
+    }
 }
 
 TEST_F(RunCycleTest, ThePageIsShownAgainWhenThePaneNoLongerHoldsIt) {
