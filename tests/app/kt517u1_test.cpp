@@ -81,6 +81,7 @@ class WindowTest : public QObject {
     void doItWritesTheDocument();
     void missingSourceIsReportedInThePane_data();
     void missingSourceIsReportedInThePane();
+    void unchangedSourceLeavesThePaneAlone_data();
     void unchangedSourceLeavesThePaneAlone();
     void editedPanesReachTheRun();
     void sourceCapacity_data();
@@ -287,14 +288,33 @@ void WindowTest::missingSourceIsReportedInThePane() {
     QCOMPARE(TestApplication()->errorDialog(), nullptr);
 }
 
-void WindowTest::unchangedSourceLeavesThePaneAlone() {
+void WindowTest::unchangedSourceLeavesThePaneAlone_data() {
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("editUndone");
+    const QByteArray page = Page("<p>Outside: 72.5 F</p>", 60);
     // A byte that is not UTF-8 shows as a replacement character; the run must still compare
     // the bytes it read, not what the pane shows.
-    const QByteArray page = Page("<p>Outside: 72.5 F</p>", 60).replace("line 3", "caf\xe9 3");
+    QTest::newRow("untouched") << QByteArray(page).replace("line 3", "caf\xe9 3") << false;
+    // Undone, the edit leaves the page in the pane, and the run finds it there. (A byte shown
+    // as a replacement character would be lost with the first keystroke.)
+    QTest::newRow("typed into and undone") << page << true;
+}
+
+void WindowTest::unchangedSourceLeavesThePaneAlone() {
+    QFETCH(QByteArray, page);
+    QFETCH(bool, editUndone);
     pointAtFolder();
     writeSource(page);
     doIt();
     auto *pane = child<QPlainTextEdit>("meSource");
+    if (editUndone) {
+        const QString shown = pane->toPlainText();
+        pane->setFocus();
+        QTest::keyClicks(pane, "zz");
+        QCOMPARE(pane->toPlainText(), "zz" + shown);
+        QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(pane->toPlainText(), shown);
+    }
     QTextCursor cursor = pane->textCursor();
     cursor.setPosition(25);
     pane->setTextCursor(cursor);

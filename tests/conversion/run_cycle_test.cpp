@@ -139,24 +139,29 @@ TEST_F(RunCycleTest, ThePageIsShownAgainWhenThePaneNoLongerHoldsIt) {
     struct Case {
         const char *name;
         std::function<void()> between; // what happens to the pane between two runs
+        bool refilled;                 // whether the second run has to set the pane again
     };
     const Case cases[] = {
-        {"edited by hand", [&] { window.editSource(text + "zz"); }},
-        {"edited back to the page", [&] { window.editSource(text); }},
+        {"edited by hand", [&] { window.editSource(text + "zz"); }, true},
+        // The pane holds the page again, so refilling it would only lose the user's place.
+        {"edited back to the page", [&] { window.editSource(text); }, false},
         {"not found in between",
          [&] {
              std::filesystem::rename(pathOf("index.htm"), pathOf("away.htm"));
              ProcessSource(window);
              std::filesystem::rename(pathOf("away.htm"), pathOf("index.htm"));
-         }},
+         },
+         true},
     };
     writeFile("index.htm", page);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ProcessSource(window);
         c.between();
+        const int setsBefore = window.sourceSets;
         ProcessSource(window);
         EXPECT_EQ(window.source, text);
+        EXPECT_EQ(window.sourceSets - setsBefore, c.refilled ? 1 : 0);
     }
 
     // Even a first page of no bytes at all replaces what the pane started with.
