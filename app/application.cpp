@@ -6,6 +6,8 @@
 
 #include <exception>
 
+#include "system_text.h"
+
 namespace kt517 {
 
 QString ApplicationTitle(const QString &programFile) {
@@ -48,8 +50,8 @@ void Application::showFailure(QWidget *window, const char *message) {
     if (errorDialog() != nullptr)
         return;
     auto *dialog =
-        new QMessageBox(QMessageBox::Critical, title_,
-                        QString::fromLocal8Bit(ErrorDialogText(message)), QMessageBox::Ok, window);
+        new QMessageBox(QMessageBox::Critical, title_, FromSystemText(ErrorDialogText(message)),
+                        QMessageBox::Ok, window);
     dialog->setTextFormat(Qt::PlainText);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     errorDialog_ = dialog;

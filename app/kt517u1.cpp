@@ -18,6 +18,7 @@
 #include "mnemonic_label.h"
 #include "run_cycle.h"
 #include "run_error.h"
+#include "system_text.h"
 #include "window_font.h"
 
 namespace kt517 {
@@ -34,18 +35,6 @@ constexpr int kReloadInterval = 420000;
 constexpr QPoint kOuterPosition(156, 53);
 constexpr QSize kOuterSize(539, 560);
 
-// Bytes in the system's encoding as text. Qt's decoder for the system's encoding is many times
-// slower than its UTF-8 decoder (14 ms against 1 ms for a 4 MiB page), though where the system's
-// encoding is UTF-8 both give the same text; a page of megabytes passes through here whenever
-// it changes.
-QString SystemText(std::string_view bytes) {
-    static const bool systemIsUtf8 =
-        QString::fromLocal8Bit("\xc3\xa9") == QString(QChar(0xE9)); // e acute in UTF-8
-    const auto size = static_cast<qsizetype>(bytes.size());
-    return systemIsUtf8 ? QString::fromUtf8(bytes.data(), size)
-                        : QString::fromLocal8Bit(bytes.data(), size);
-}
-
 // The panes keep CR LF line breaks in their bytes; the widget wants plain line feeds.
 QString DisplayText(std::string_view bytes) {
     std::string shown;
@@ -56,23 +45,19 @@ QString DisplayText(std::string_view bytes) {
          start = found + 1)
         shown.append(bytes.substr(start, found - start));
     shown.append(bytes.substr(start));
-    return SystemText(shown);
+    return FromSystemText(shown);
 }
 
 std::string PaneBytes(const QString &shown) {
-    const QByteArray local = shown.toLocal8Bit();
+    const std::string local = ToSystemText(shown);
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(local.size()));
+    bytes.reserve(local.size());
     for (const char byte : local) {
         if (byte == '\n')
             bytes += '\r';
         bytes += byte;
     }
     return bytes;
-}
-
-std::string Bytes(const QString &text) {
-    return text.toLocal8Bit().toStdString();
 }
 
 void ShowPaneText(QPlainTextEdit *pane, std::string_view bytes, bool &filling) {
@@ -115,10 +100,10 @@ QPushButton *MakeButton(const char *name, const QString &text, QWidget *window) 
 std::string DecimalSeparatorFor(const QString &symbol) {
     if (symbol.isEmpty())
         return {};
-    const QByteArray local = symbol.toLocal8Bit();
-    if (symbol.size() != 1 || QString::fromLocal8Bit(local) != symbol)
+    std::string local = ToSystemText(symbol);
+    if (symbol.size() != 1 || FromSystemText(local) != symbol)
         return ".";
-    return local.toStdString();
+    return local;
 }
 
 TKT517f1::TKT517f1(Application &application)
@@ -165,9 +150,28 @@ TKT517f1::TKT517f1(Application &application)
     connect(meOutput, &QPlainTextEdit::textChanged, this, &TKT517f1::meOutputChange);
     buDoIt->installEventFilter(this);
     Button1->installEventFilter(this);
+    const std::array<QLineEdit *, 4> edits = {eLoadFromP, eLoadFromF, eSaveToP, eSaveToF};
+    for (std::size_t index = 0; index < edits.size(); ++index)
+        pathFields_[index].edit = edits[index];
+    for (PathField &field : pathFields_) {
+        QLineEdit *edit = field.edit;
+        // The user's typing begins an edit; the program's own changes are taken at once.
+        connect(edit, &QLineEdit::textEdited, this, [&field] { field.editing = true; });
+        connect(edit, &QLineEdit::textChanged, this, [&field](const QString &text) {
+            if (!field.editing)
+                field.committed = text;
+        });
+        connect(edit, &QLineEdit::editingFinished, this, [&field] { commitPathField(field); });
+    }
 
     placeControls();
     FormCreate();
+}
+
+TKT517f1::~TKT517f1() {
+    // The fields lose the focus while the widget part goes, after this part's state is gone.
+    for (const PathField &field : pathFields_)
+        field.edit->disconnect(this);
 }
 
 void TKT517f1::FormCreate() {
@@ -182,6 +186,9 @@ void TKT517f1::FormCreate() {
 }
 
 void TKT517f1::buDoItClick() {
+    // Do it takes the fields as they stand, as finished edits.
+    for (PathField &field : pathFields_)
+        commitPathField(field);
     ProcessSource();
 }
 
@@ -194,19 +201,19 @@ void TKT517f1::Button1Click() {
 }
 
 std::string TKT517f1::loadFromPath() const {
-    return Bytes(eLoadFromP->text());
+    return ToSystemText(pathFields_[0].committed);
 }
 
 std::string TKT517f1::loadFromFile() const {
-    return Bytes(eLoadFromF->text());
+    return ToSystemText(pathFields_[1].committed);
 }
 
 std::string TKT517f1::saveToPath() const {
-    return Bytes(eSaveToP->text());
+    return ToSystemText(pathFields_[2].committed);
 }
 
 std::string TKT517f1::saveToFile() const {
-    return Bytes(eSaveToF->text());
+    return ToSystemText(pathFields_[3].committed);
 }
 
 const std::string &TKT517f1::sourceText() const {
@@ -249,7 +256,7 @@ void TKT517f1::setOutputText(std::string text) {
 }
 
 void TKT517f1::setMarker(std::string_view marker) {
-    laTmp->setCaption(QString::fromLocal8Bit(marker.data(), static_cast<qsizetype>(marker.size())));
+    laTmp->setCaption(FromSystemText(marker));
 }
 
 std::string TKT517f1::decimalSeparator() const {
@@ -300,6 +307,11 @@ bool TKT517f1::eventFilter(QObject *watched, QEvent *event) {
 
 void TKT517f1::ProcessSource() {
     application_.runReportingFailure(this, [this] { kt517::ProcessSource(*this); });
+}
+
+void TKT517f1::commitPathField(PathField &field) {
+    field.committed = field.edit->text();
+    field.editing = false;
 }
 
 void TKT517f1::meSourceChange() {

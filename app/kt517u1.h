@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +40,7 @@ class TKT517f1 : public QWidget, public RunWindow {
   public:
     // Builds the window hidden, then runs FormCreate. Failed runs are reported by `application`.
     explicit TKT517f1(Application &application);
+    ~TKT517f1() override;
 
     // The handlers of the window's events. FormCreate sets the defaults; buDoItClick and
     // Timer1Timer each start one run, reported by the application when it fails;
@@ -48,7 +50,8 @@ class TKT517f1 : public QWidget, public RunWindow {
     void Timer1Timer();
     void Button1Click();
 
-    // What a run reads and writes. The texts are bytes in the system encoding.
+    // What a run reads and writes. The texts are bytes in the system encoding; the path fields
+    // as last finished editing (Do it finishes every edit first).
     std::string loadFromPath() const override;
     std::string loadFromFile() const override;
     std::string saveToPath() const override;
@@ -78,7 +81,16 @@ class TKT517f1 : public QWidget, public RunWindow {
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    // A path field and its text as the user last finished editing it (Enter, leaving the
+    // field or Do it): a tick runs on that text, never on a name half typed.
+    struct PathField {
+        QLineEdit *edit = nullptr;
+        QString committed;
+        bool editing = false;
+    };
+
     void ProcessSource();
+    static void commitPathField(PathField &field);
     // Notes that the user edited a pane, so its bytes are taken from the widget next time.
     void meSourceChange();
     void meOutputChange();
@@ -96,6 +108,7 @@ class TKT517f1 : public QWidget, public RunWindow {
     mutable bool outputEdited_ = false;
     bool filling_ = false; // true while a run puts text into a pane
     bool sized_ = false;
+    std::array<PathField, 4> pathFields_; // load path, load file, save path, save file
 
     QPlainTextEdit *meSource;
     QPushButton *Button1;

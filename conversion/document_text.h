@@ -6,10 +6,11 @@
 
 namespace kt517 {
 
-// `text` in the system's encoding (the C library's current locale) as UTF-8, with "&", "<"
-// and ">" escaped, so that it can stand in an XML document that declares UTF-8. A byte
-// sequence the encoding does not accept, or one cut short, becomes U+FFFD. Plain ASCII without
-// those three characters comes back unchanged. Never throws.
+// `text` in the system encoding as UTF-8 (see Utf8FromSystemText: each byte the encoding does
+// not accept becomes U+FFFD, whatever the C library's locale), with "&", "<" and ">" escaped
+// and the characters XML 1.0 forbids replaced by U+FFFD, so that it can stand in a document
+// that declares UTF-8. Plain ASCII without those three characters comes back unchanged. Never
+// throws.
 std::string XmlTextFromSystemText(std::string_view text);
 
 } // namespace kt517

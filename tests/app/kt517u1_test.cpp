@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <clocale>
 #include <memory>
 
 #include "application.h"
@@ -20,6 +22,8 @@
 #include "kt517u1.h"
 #include "mnemonic_label.h"
 #include "run_error.h"
+#include "system_encoding.h"
+#include "system_text.h"
 #include "test_main.h"
 
 using kt517::Application;
@@ -98,6 +102,11 @@ class WindowTest : public QObject {
     void clickKeepsTheNextTick();
     void markerShowsMnemonics_data();
     void markerShowsMnemonics();
+    void tickUsesThePathsAsLastFinished_data();
+    void tickUsesThePathsAsLastFinished();
+    void systemTextAgreesWithTheToolkit_data();
+    void systemTextAgreesWithTheToolkit();
+    void textBeyondAsciiIsOneEncodingEverywhere();
     void endsWithExitCodeZero_data();
     void endsWithExitCodeZero();
 
@@ -114,6 +123,7 @@ class WindowTest : public QObject {
     void pointAtFolder();
     void writeSource(const QByteArray &bytes) const;
     QByteArray output() const;
+    QStringList files() const;
     void doIt();
     QMessageBox *checkedDialog(const QString &text) const;
 
@@ -152,6 +162,10 @@ void WindowTest::writeSource(const QByteArray &bytes) const {
 QByteArray WindowTest::output() const {
     QFile file(outputPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList WindowTest::files() const {
+    return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 void WindowTest::doIt() {
@@ -568,6 +582,80 @@ void WindowTest::markerShowsMnemonics() {
     literal.setGeometry(QRect(QPoint(8, 520), label->size()));
     literal.show();
     QCOMPARE(label->grab().toImage() != literal.grab().toImage(), underlined);
+}
+
+void WindowTest::tickUsesThePathsAsLastFinished_data() {
+    QTest::addColumn<QString>("finish");
+    QTest::newRow("Return") << "Return";
+    QTest::newRow("leaving the field") << "Tab";
+    QTest::newRow("Do it") << "Alt+D";
+}
+
+void WindowTest::tickUsesThePathsAsLastFinished() {
+    QFETCH(QString, finish);
+    pointAtFolder();
+    writeSource(Page("<p>Outside: 72.5 F</p>"));
+    auto *edit = child<QLineEdit>("eSaveToF");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "new.xml");
+
+    // Typed but not finished: the tick keeps to the name as it was.
+    window_->Timer1Timer();
+    QCOMPARE(files(), QStringList({"index.htm", "kt517.xml"}));
+    QCOMPARE(output(), Document("22.5"));
+    QVERIFY(QFile::remove(outputPath()));
+
+    if (finish == "Return")
+        QTest::keyClick(edit, Qt::Key_Return);
+    else if (finish == "Tab")
+        QTest::keyClick(edit, Qt::Key_Tab);
+    else
+        QTest::keyClick(edit, Qt::Key_D, Qt::AltModifier); // runs on the text as it stands
+    if (finish != "Alt+D")
+        window_->Timer1Timer();
+    QCOMPARE(files(), QStringList({"index.htm", "new.xml"}));
+}
+
+void WindowTest::systemTextAgreesWithTheToolkit_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ASCII") << QByteArray("72.5 F");
+    QTest::newRow("two bytes") << QByteArray("22\xc2\xb0"
+                                             "C");
+    QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x8c\xa1");
+    QTest::newRow("Latin-1 byte") << QByteArray("22\xb0"
+                                                "C");
+    QTest::newRow("lone continuation bytes") << QByteArray("\x80\xbf");
+    QTest::newRow("cut sequences") << QByteArray("\xe2\x82"
+                                                 "A\xf0\x9f\x98");
+    QTest::newRow("overlong forms") << QByteArray("\xc0\x80\xc1\xbf\xe0\x80\xaf\xf0\x80\x80\xaf");
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80\xf8\x88\x80\x80\x80");
+    QTest::newRow("bytes no sequence starts with") << QByteArray("\xfe\xff");
+}
+
+void WindowTest::systemTextAgreesWithTheToolkit() {
+    QFETCH(QByteArray, bytes);
+    // What a pane shows and what the document publishes for the same bytes.
+    const std::string published = kt517::platform::Utf8FromSystemText(bytes.toStdString());
+    QCOMPARE(kt517::FromSystemText(bytes.toStdString()), QString::fromStdString(published));
+    QCOMPARE(kt517::FromSystemText(bytes.toStdString()), QString::fromUtf8(bytes));
+}
+
+void WindowTest::textBeyondAsciiIsOneEncodingEverywhere() {
+    // Whatever the C library's locale says; the toolkit takes UTF-8 either way.
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    const QByteArray line20 = "<p>Outside: 22\xc2\xb0 C</p>";
+    pointAtFolder();
+    writeSource(Page(line20));
+
+    doIt();
+
+    std::setlocale(LC_ALL, saved.c_str());
+    QCOMPARE(output(), Document("22\xc2\xb0"));
+    QCOMPARE(child<QLabel>("laTmp")->text(), QString::fromUtf8("xx22\xc2\xb0xx"));
+    QVERIFY(child<QPlainTextEdit>("meSource")->toPlainText().contains(QString::fromUtf8(line20)));
 }
 
 void WindowTest::endsWithExitCodeZero_data() {
