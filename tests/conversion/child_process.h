@@ -5,28 +5,42 @@
 #include "run_error.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <initializer_list>
 #include <optional>
 #include <pwd.h>
+#include <seccomp.h>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 // Some failures can only be provoked from another process: permission bits stop nothing
-// for root, a file-size limit must not hit the test runner itself, and a lock held by this
-// process's own descriptors tells nothing about how another program's lock is treated.
+// for root, a file-size limit must not hit the test runner itself, a lock held by this
+// process's own descriptors tells nothing about how another program's lock is treated, and
+// a full or failing disk is only had by making the system calls fail.
+
+// A kind of system call that a full or failing disk makes fail.
+enum class FailingCall {
+    kCreateNew, // opening a file that must be new: an exclusive create or an unnamed file
+    kSync,      // forcing a file's data to disk
+};
 
 struct ChildOptions {
     // Run as a user for whom permission bits count: `nobody` when the tests run as root.
     bool unprivileged = false;
     // A file-size limit in bytes, with the program's own handling of the size signal.
     std::optional<rlim_t> fileSizeLimit;
+    // Every call of this kind fails with the errno value `failingError`; all others work.
+    std::optional<FailingCall> failingCall;
+    int failingError = 0;
 };
 
 inline ChildOptions Unprivileged() {
@@ -38,6 +52,13 @@ inline ChildOptions Unprivileged() {
 inline ChildOptions FileSizeLimited(rlim_t bytes) {
     ChildOptions options;
     options.fileSizeLimit = bytes;
+    return options;
+}
+
+// `options` with every call of the kind `call` failing with `error`.
+inline ChildOptions Failing(FailingCall call, int error, ChildOptions options = {}) {
+    options.failingCall = call;
+    options.failingError = error;
     return options;
 }
 
@@ -72,6 +93,38 @@ inline std::string ReadAllFrom(int descriptor) {
     return text;
 }
 
+// Makes this process's calls of the kind `call` fail with `error` from now on, through a
+// system call filter; the message when the filter cannot be set up, else empty.
+inline std::string FailCalls(FailingCall call, int error) {
+    const scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+    if (filter == nullptr)
+        return "cannot make a system call filter";
+    const std::uint32_t fail = SCMP_ACT_ERRNO(static_cast<std::uint32_t>(error));
+    int result = 0;
+    if (call == FailingCall::kCreateNew) {
+        // Only the opens that cannot reach an existing file, so that a fallback which
+        // truncates the old file would still get that far. The flags are open's second
+        // argument and openat's third.
+        const std::pair<int, unsigned> opens[] = {{SCMP_SYS(open), 1}, {SCMP_SYS(openat), 2}};
+        const scmp_datum_t newFileFlags[] = {O_CREAT | O_EXCL, O_TMPFILE};
+        for (const auto &[number, flagsArgument] : opens)
+            for (const scmp_datum_t flags : newFileFlags)
+                if (result == 0)
+                    result = ::seccomp_rule_add(
+                        filter, fail, number, 1,
+                        scmp_arg_cmp{flagsArgument, SCMP_CMP_MASKED_EQ, flags, flags});
+    } else {
+        for (const int number : {SCMP_SYS(fsync), SCMP_SYS(fdatasync)})
+            if (result == 0)
+                result = ::seccomp_rule_add(filter, fail, number, 0);
+    }
+    if (result == 0)
+        result = ::seccomp_load(filter);
+    ::seccomp_release(filter);
+    return result == 0 ? std::string()
+                       : std::string("cannot filter system calls: ") + std::strerror(-result);
+}
+
 inline std::string Setup(const ChildOptions &options) {
     if (options.unprivileged && ::geteuid() == 0) {
         const passwd *user = ::getpwnam("nobody");
@@ -87,6 +140,8 @@ inline std::string Setup(const ChildOptions &options) {
             return std::string("cannot limit the file size: ") + std::strerror(errno);
         kt517::platform::IgnoreFileSizeSignal();
     }
+    if (options.failingCall)
+        return FailCalls(*options.failingCall, options.failingError);
     return {};
 }
 

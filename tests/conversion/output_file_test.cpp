@@ -269,6 +269,21 @@ TEST_F(OutputFileTest, FileSizeLimitReachedWhileWritingKeepsTheOldDocument) {
                   FileSizeLimited(limit));
 }
 
+TEST_F(OutputFileTest, NoRoomForTheNewCopyKeepsTheOldDocument) {
+    // A disk without a free inode, or a spent quota, refuses the new copy yet still lets the
+    // old file be opened and cut; writing it in place would then lose it.
+    const struct Case {
+        const char *name;
+        int error;
+    } cases[] = {{"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}};
+    writeFile("kt517.xml", kOldDocument);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRefused(pathOf("kt517.xml"), CreateMessage(pathOf("kt517.xml"), c.error),
+                      kNewDocument, Failing(FailingCall::kCreateNew, c.error));
+    }
+}
+
 TEST_F(OutputFileTest, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "no unprivileged user to run as";
