@@ -284,6 +284,17 @@ TEST_F(OutputFileTest, NoRoomForTheNewCopyKeepsTheOldDocument) {
     }
 }
 
+TEST_F(OutputFileTest, FailedFlushOfTheNewCopyKeepsTheOldDocument) {
+    // Unflushed, the renamed copy could be empty after a power cut.
+    for (const bool oldExists : {false, true}) {
+        SCOPED_TRACE(oldExists ? "replacing a document" : "making the first one");
+        if (oldExists)
+            writeFile("kt517.xml", kOldDocument);
+        expectRefused(pathOf("kt517.xml"), "Stream write error", kNewDocument,
+                      Failing(FailingCall::kSync, EIO));
+    }
+}
+
 TEST_F(OutputFileTest, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "no unprivileged user to run as";
@@ -294,6 +305,23 @@ TEST_F(OutputFileTest, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
     RunInChild(Unprivileged(), [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
     EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
     EXPECT_EQ(StatusOf(pathOf("kt517.xml")).st_ino, oldFile);
+    EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+}
+
+TEST_F(OutputFileTest, FailedFlushInPlaceIsAWriteError) {
+    // In place the document is the only copy: that it may not have reached the disk must not
+    // pass for success.
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "no unprivileged user to run as";
+    writeFile("kt517.xml", kOldDocument);
+    fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
+    shareFolder(false);
+    EXPECT_THAT(
+        [&] {
+            RunInChild(Failing(FailingCall::kSync, EIO, Unprivileged()),
+                       [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
+        },
+        ThrowsMessage<RunError>(StrEq("Stream write error")));
     EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
 }
 
