@@ -35,19 +35,6 @@ constexpr int kReloadInterval = 420000;
 constexpr QPoint kOuterPosition(156, 53);
 constexpr QSize kOuterSize(539, 560);
 
-// The panes keep CR LF line breaks in their bytes; the widget wants plain line feeds.
-QString DisplayText(std::string_view bytes) {
-    std::string shown;
-    shown.reserve(bytes.size());
-    // Copied a line at a time: a page of megabytes passes through here whenever it changes.
-    std::size_t start = 0;
-    for (std::size_t found; (found = bytes.find("\r\n", start)) != std::string_view::npos;
-         start = found + 1)
-        shown.append(bytes.substr(start, found - start));
-    shown.append(bytes.substr(start));
-    return FromSystemText(shown);
-}
-
 std::string PaneBytes(const QString &shown) {
     const std::string local = ToSystemText(shown);
     std::string bytes;
@@ -60,9 +47,12 @@ std::string PaneBytes(const QString &shown) {
     return bytes;
 }
 
+// The panes keep CR LF line breaks in their bytes, and the widget takes CR LF as one break, so
+// the bytes are decoded as they are. A copy without the CRs took fresh memory the size of the
+// page on every change, and made a run on a 4 MiB page a tenth slower than the widget alone.
 void ShowPaneText(QPlainTextEdit *pane, std::string_view bytes, bool &filling) {
     const QScopedValueRollback<bool> guard(filling, true);
-    pane->setPlainText(DisplayText(bytes));
+    pane->setPlainText(FromSystemText(bytes));
 }
 
 MnemonicLabel *MakeLabel(const char *name, const QString &text, QWidget *window) {
