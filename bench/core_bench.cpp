@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The core's costs against the floor of the same work done plainly: a whole run against bare
-// file calls, and turning a large page into pane text against copying its bytes.
+// file calls, taking turns, and turning a large page into pane text against copying its bytes.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -53,13 +54,6 @@ const std::string &LargePage() {
     return page;
 }
 
-void WholeRun(benchmark::State &state) {
-    MemoryWindow window = SmallPage().WindowOnFolder();
-    for (auto _ : state)
-        kt517::ProcessSource(window);
-}
-BENCHMARK(WholeRun)->Unit(benchmark::kMicrosecond);
-
 std::string ReadWhole(const std::string &name) {
     namespace platform = kt517::platform;
     const platform::File file = platform::OpenToRead(name);
@@ -83,28 +77,54 @@ std::string ReadWhole(const std::string &name) {
 
 // The least a run's file work can cost: the page read whole, the document written to a new
 // file, forced to disk and renamed over the old one.
-void PlainFileWork(benchmark::State &state) {
+void PlainFileWork(const SmallPageFiles &files) {
     namespace platform = kt517::platform;
-    const SmallPageFiles &files = SmallPage();
     const std::string page = files.folder.prefix() + "index.htm";
     const std::string target = files.folder.prefix() + "kt517.xml";
     const std::string_view document = files.document;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadWhole(page));
-        std::string temporary = files.folder.prefix() + ".kt517.xml.XXXXXX";
-        {
-            const platform::File file = platform::CreateTemporary(temporary);
-            if (!file.isOpen() ||
-                platform::WriteSome(file, document.data(), document.size()) !=
-                    static_cast<std::ptrdiff_t>(document.size()) ||
-                !platform::Sync(file))
-                throw std::runtime_error("cannot write " + temporary);
-        }
-        if (!platform::Rename(temporary, target))
-            throw std::runtime_error("cannot rename " + temporary);
+    benchmark::DoNotOptimize(ReadWhole(page));
+    std::string temporary = files.folder.prefix() + ".kt517.xml.XXXXXX";
+    {
+        const platform::File file = platform::CreateTemporary(temporary);
+        if (!file.isOpen() ||
+            platform::WriteSome(file, document.data(), document.size()) !=
+                static_cast<std::ptrdiff_t>(document.size()) ||
+            !platform::Sync(file))
+            throw std::runtime_error("cannot write " + temporary);
     }
+    if (!platform::Rename(temporary, target))
+        throw std::runtime_error("cannot rename " + temporary);
 }
-BENCHMARK(PlainFileWork)->Unit(benchmark::kMicrosecond);
+
+using Clock = std::chrono::steady_clock;
+
+// Each iteration a whole run and the plain file work on the same folder, one right after the
+// other, and which goes first alternates: the disk's and the caches' state then falls on both
+// sides alike, which timing each side in a benchmark of its own left to chance.
+void WholeRunAgainstPlainFileWork(benchmark::State &state) {
+    const SmallPageFiles &files = SmallPage();
+    MemoryWindow window = files.WindowOnFolder();
+    Clock::duration run{};
+    Clock::duration plain{};
+    bool runFirst = true;
+    for (auto _ : state) {
+        for (const bool runNow : {runFirst, !runFirst}) {
+            const auto start = Clock::now();
+            if (runNow)
+                kt517::ProcessSource(window);
+            else
+                PlainFileWork(files);
+            (runNow ? run : plain) += Clock::now() - start;
+        }
+        runFirst = !runFirst;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["run_us"] = std::chrono::duration<double, std::micro>(run).count() / iterations;
+    state.counters["plain_us"] =
+        std::chrono::duration<double, std::micro>(plain).count() / iterations;
+    state.counters["ratio"] = std::chrono::duration<double>(run) / plain;
+}
+BENCHMARK(WholeRunAgainstPlainFileWork)->Unit(benchmark::kMicrosecond);
 
 void NormaliseAndExtract(benchmark::State &state) {
     const std::string &page = LargePage();
@@ -144,9 +164,9 @@ int main(int argc, char **argv) {
     auto medians = kt517::bench::RunForMedians();
     benchmark::Shutdown();
     bool met = true;
-    if (medians.count("WholeRun") && medians.count("PlainFileWork"))
+    if (medians.count("WholeRunAgainstPlainFileWork/ratio"))
         met &= kt517::bench::ReportFigure("whole run / plain file work (4 KiB page)",
-                                          medians["WholeRun"] / medians["PlainFileWork"],
+                                          medians["WholeRunAgainstPlainFileWork/ratio"],
                                           Goal::AtMost, 1.2);
     if (medians.count("NormaliseAndExtract") && medians.count("CopyIntoFreshMemory"))
         met &= kt517::bench::ReportFigure(
