@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The Debian package: `cpack -G DEB` in a build folder. It holds what `cmake --install` puts
-# under the prefix: the program, its desktop entry and its icon.
+# under the prefix: the program, its desktop entry, icon and software-list entry, and the
+# licence and change log in the form Debian keeps them.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kt517)
@@ -20,11 +21,36 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://example.org/")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/")
 # The Qt libraries the program links come from dpkg-shlibdeps. Qt loads the SVG renderer for
 # the window icon as a plugin at run time, which no linker record shows, so it is named here;
 # so is the face of Arial's widths that keeps the window's texts clear of each other.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation2 | fonts-liberation")
+
+# The licence in Debian's machine-readable form, its text taken from LICENSE so the two cannot
+# drift apart: each line indented by one space, a blank line written as " .".
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence)
+string(FIND "${licence}" "Permission is hereby granted" licence_start)
+string(SUBSTRING "${licence}" ${licence_start} -1 licence)
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " KT517_LICENCE_TEXT " ${licence}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
+configure_file(share/copyright.in copyright @ONLY)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/copyright" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Debian wants the change log compressed, and without a time stamp so that the same sources
+# give the same package.
+if(UNIX)
+    configure_file(share/changelog.in changelog @ONLY)
+    add_custom_command(
+        OUTPUT changelog.gz
+        COMMAND gzip -9 -n -f -k changelog
+        DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/changelog"
+        COMMENT "Compressing the change log")
+    add_custom_target(compressed_changelog ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz")
+    install(FILES "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 include(CPack)
