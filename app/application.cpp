@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "run_error.h"
 #include "system_text.h"
 
 namespace kt517 {
@@ -16,13 +17,6 @@ QString ApplicationTitle(const QString &programFile) {
     if (stem.isEmpty())
         return stem;
     return stem.left(1) + stem.mid(1).toLower();
-}
-
-std::string ErrorDialogText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    return text;
 }
 
 Application::Application(int &argc, char **argv)

@@ -6,8 +6,6 @@
 #include <QString>
 
 #include <functional>
-#include <string>
-#include <string_view>
 
 class QMessageBox;
 class QWidget;
@@ -18,10 +16,6 @@ namespace kt517 {
 // before its first ".", every character after the first in lower case ("KT517.EXE" gives
 // "Kt517"). An empty or dot-first name gives an empty title.
 QString ApplicationTitle(const QString &programFile);
-
-// The error dialog's text for the failure message `message` (bytes in the system encoding):
-// the message, with a full stop added when it is not empty and its last byte is above ".".
-std::string ErrorDialogText(std::string_view message);
 
 // The application object. It is the one place where a failed run is caught and reported, in
 // an error dialog over the window that started the run.

@@ -64,17 +64,18 @@ void SaveOutput(RunWindow &window) {
     ReplaceOutputFile(state.sWork, window.outputText());
 }
 
-void ProcessSource(RunWindow &window) {
+RunResult ProcessSource(RunWindow &window) {
     RunState &state = window.state();
     state.sWork = JoinPath(window.loadFromPath(), window.loadFromFile());
     if (!SourceExists(state.sWork)) {
         window.setSourceText(NotFoundReport(state.sWork));
-        return;
+        return RunResult::SourceMissing;
     }
     LoadSource(window, state.sWork);
     state.sWork = ExtractReading(window);
     ComposeOutput(window, state.sWork);
     SaveOutput(window);
+    return RunResult::Written;
 }
 
 } // namespace kt517

@@ -23,6 +23,13 @@ std::string FullPathOf(const std::string &name) {
     return absolute.lexically_normal().string();
 }
 
+std::string ErrorDialogText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
 std::string SystemErrorText(int error) {
     std::string text = std::strerror(error);
     while (!text.empty() && (text.back() == ' ' || text.back() == '.'))

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kt517 {
 
@@ -12,6 +13,11 @@ class RunError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// The text a person is shown for the failure message `message` (bytes in the system
+// encoding), in the error dialog or on standard error: the message, with a full stop added
+// when it is not empty and its last byte is above ".".
+std::string ErrorDialogText(std::string_view message);
 
 // "Cannot open file "<full path>". <system text>" for the file named `name` and the
 // errno value `error`; the full path is absolute and lexically normalised.
