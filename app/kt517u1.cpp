@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -13,25 +12,22 @@
 #include <QWindow>
 
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "application.h"
+#include "decimal_separator.h"
 #include "mnemonic_label.h"
 #include "run_cycle.h"
 #include "run_error.h"
 #include "system_text.h"
+#include "window_defaults.h"
 #include "window_font.h"
 
 namespace kt517 {
 
 namespace {
 
-// setPlainText takes about 40 ms for 1 MiB of page-like lines, 0.2 s for 4 MiB, 0.85 s for
-// 16 MiB and 4.2 s for 64 MiB offscreen (peak memory 37, 73, 220 and 800 MiB), and a run
-// blocks the window while it fills the pane; 4 MiB is the largest power of two that keeps a
-// run well under a second.
-constexpr std::size_t kSourceCapacity = std::size_t{4} << 20;
-
-constexpr int kReloadInterval = 420000;
 constexpr QPoint kOuterPosition(156, 53);
 constexpr QSize kOuterSize(539, 560);
 
@@ -45,6 +41,10 @@ std::string PaneBytes(const QString &shown) {
         bytes += byte;
     }
     return bytes;
+}
+
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The panes keep CR LF line breaks in their bytes, and the widget takes CR LF as one break, so
@@ -87,17 +87,8 @@ QPushButton *MakeButton(const char *name, const QString &text, QWidget *window) 
 
 } // namespace
 
-std::string DecimalSeparatorFor(const QString &symbol) {
-    if (symbol.isEmpty())
-        return {};
-    std::string local = ToSystemText(symbol);
-    if (symbol.size() != 1 || FromSystemText(local) != symbol)
-        return ".";
-    return local;
-}
-
-TKT517f1::TKT517f1(Application &application)
-    : application_(application), decimalSeparator_(DecimalSeparatorFor(QLocale().decimalPoint())),
+TKT517f1::TKT517f1(Application &application, const PathOptions &paths)
+    : application_(application), decimalSeparator_(CurrentDecimalSeparator()),
       sourceBytes_("meSource\r\n") {
     setObjectName(QStringLiteral("KT517f1"));
     // Before any control is made, so that each is laid out and sized in it once, and the
@@ -156,6 +147,7 @@ TKT517f1::TKT517f1(Application &application)
 
     placeControls();
     FormCreate();
+    presetPaths(paths);
 }
 
 TKT517f1::~TKT517f1() {
@@ -167,10 +159,10 @@ TKT517f1::~TKT517f1() {
 void TKT517f1::FormCreate() {
     setWindowTitle(QStringLiteral("KT517- read data, create new file. example.org 9jan11e"));
     setOutputText({});
-    eLoadFromP->setText(QStringLiteral("C:/wamp/www/"));
-    eLoadFromF->setText(QStringLiteral("index.htm"));
-    eSaveToP->setText(QStringLiteral("C:/wamp/www/"));
-    eSaveToF->setText(QStringLiteral("kt517.xml"));
+    eLoadFromP->setText(Latin1(kDefaultLoadFromPath));
+    eLoadFromF->setText(Latin1(kDefaultLoadFromFile));
+    eSaveToP->setText(Latin1(kDefaultSaveToPath));
+    eSaveToF->setText(Latin1(kDefaultSaveToFile));
     Timer1->start(kReloadInterval);
     laReloadInt->setCaption(tr("Reloads every %1 milli-seconds").arg(Timer1->interval()));
 }
@@ -215,11 +207,11 @@ const std::string &TKT517f1::sourceText() const {
 }
 
 std::size_t TKT517f1::sourceCapacity() const {
-    return kSourceCapacity;
+    return kSourcePaneCapacity;
 }
 
 void TKT517f1::setSourceText(std::string text) {
-    if (text.size() > kSourceCapacity)
+    if (text.size() > kSourcePaneCapacity)
         throw RunError("Text exceeds memo capacity");
     ShowPaneText(meSource, text, filling_);
     sourceBytes_ = std::move(text);
@@ -259,7 +251,7 @@ RunState &TKT517f1::state() {
 
 void TKT517f1::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LocaleChange)
-        decimalSeparator_ = DecimalSeparatorFor(QLocale().decimalPoint());
+        decimalSeparator_ = CurrentDecimalSeparator();
     QWidget::changeEvent(event);
 }
 
@@ -302,6 +294,19 @@ void TKT517f1::ProcessSource() {
 void TKT517f1::commitPathField(PathField &field) {
     field.committed = field.edit->text();
     field.editing = false;
+}
+
+void TKT517f1::presetPaths(const PathOptions &paths) {
+    const std::pair<const std::optional<QString> &, QLineEdit *> fields[] = {
+        {paths.loadFromPath, eLoadFromP},
+        {paths.loadFromFile, eLoadFromF},
+        {paths.saveToPath, eSaveToP},
+        {paths.saveToFile, eSaveToF},
+    };
+    for (const auto &[option, field] : fields) {
+        if (option)
+            field->setText(*option);
+    }
 }
 
 void TKT517f1::meSourceChange() {

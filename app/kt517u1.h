@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_line.h"
 #include "run_window.h"
 
 class QEvent;
@@ -25,11 +26,6 @@ namespace kt517 {
 class Application;
 class MnemonicLabel;
 
-// The decimal separator a run writes for the locale's decimal symbol `symbol`: that one
-// character in the system encoding, "." when the symbol is longer than one character or has
-// no system encoding, and empty when the symbol is empty.
-std::string DecimalSeparatorFor(const QString &symbol);
-
 // The program's window: four path fields, the source and output panes, the buttons that start
 // a run and end the program, and the timer that starts a run every seven minutes. It holds the
 // panes' texts as bytes in the system encoding and shows them decoded, so a run sees exactly
@@ -38,8 +34,9 @@ class TKT517f1 : public QWidget, public RunWindow {
     Q_OBJECT
 
   public:
-    // Builds the window hidden, then runs FormCreate. Failed runs are reported by `application`.
-    explicit TKT517f1(Application &application);
+    // Builds the window hidden, runs FormCreate, then puts each of `paths` given into its
+    // field. Failed runs are reported by `application`.
+    explicit TKT517f1(Application &application, const PathOptions &paths = {});
     ~TKT517f1() override;
 
     // The handlers of the window's events. FormCreate sets the defaults; buDoItClick and
@@ -91,6 +88,7 @@ class TKT517f1 : public QWidget, public RunWindow {
 
     void ProcessSource();
     static void commitPathField(PathField &field);
+    void presetPaths(const PathOptions &paths);
     // Notes that the user edited a pane, so its bytes are taken from the widget next time.
     void meSourceChange();
     void meOutputChange();

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "application.h"
+#include "decimal_separator.h"
 #include "expected_texts.h"
 #include "kt517u1.h"
 #include "mnemonic_label.h"
@@ -81,6 +82,7 @@ class WindowTest : public QObject {
     void startTexts_data();
     void startTexts();
     void startState();
+    void pathOptionsPresetTheFields();
     void doItWritesTheDocument_data();
     void doItWritesTheDocument();
     void missingSourceIsReportedInThePane_data();
@@ -242,6 +244,28 @@ void WindowTest::startState() {
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 420000);
     QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+}
+
+void WindowTest::pathOptionsPresetTheFields() {
+    window_.reset();
+    window_ = std::make_unique<TKT517f1>(
+        *TestApplication(), kt517::PathOptions{folder(), std::nullopt, folder(), "feed.xml"});
+    QCOMPARE(child<QLineEdit>("eLoadFromP")->text(), folder());
+    QCOMPARE(child<QLineEdit>("eLoadFromF")->text(), "index.htm");
+    QCOMPARE(child<QLineEdit>("eSaveToP")->text(), folder());
+    QCOMPARE(child<QLineEdit>("eSaveToF")->text(), "feed.xml");
+
+    // Nothing else of the start differs: no run, and the fields stay the user's to change.
+    QCOMPARE(window_->sourceText(), "meSource\r\n");
+    writeSource(Page("<p>Outside: 72.5 F</p>"));
+    doIt();
+    QFile feed(folder() + "feed.xml");
+    QVERIFY(feed.open(QIODevice::ReadOnly));
+    QCOMPARE(feed.readAll(), Document("22.5"));
+    QVERIFY(!QFile::exists(outputPath()));
+    child<QLineEdit>("eSaveToF")->setText("kt517.xml");
+    doIt();
+    QCOMPARE(output(), Document("22.5"));
 }
 
 void WindowTest::doItWritesTheDocument_data() {

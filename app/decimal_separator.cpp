@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#include "decimal_separator.h"
+
+#include <QLocale>
+
+#include "system_text.h"
+
+namespace kt517 {
+
+std::string DecimalSeparatorFor(const QString &symbol) {
+    if (symbol.isEmpty())
+        return {};
+    std::string local = ToSystemText(symbol);
+    if (symbol.size() != 1 || FromSystemText(local) != symbol)
+        return ".";
+    return local;
+}
+
+std::string CurrentDecimalSeparator() {
+    return DecimalSeparatorFor(QLocale().decimalPoint());
+}
+
+} // namespace kt517
