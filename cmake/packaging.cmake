@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The Debian package: `cpack -G DEB` in a build folder. It holds what `cmake --install` puts
-# under the prefix: the program, its desktop entry, icon and software-list entry, and the
-# licence and change log in the form Debian keeps them.
+# under the prefix: the program, its desktop entry, icon and software-list entry, the user unit
+# for the service mode, the manual page, and the licence and change log in the form Debian
+# keeps them.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kt517)
@@ -14,7 +15,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 writes into a page in a local web server's folder, converts a Fahrenheit
 reading to degrees Celsius, and writes an EEML document beside the page for
 a sensor-feed service to fetch. It does so on request, and by itself every
-seven minutes while it runs.")
+seven minutes while it runs. Without a display it runs from the command
+line, once or as a service; a systemd user unit for the service is included.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -35,6 +37,8 @@ class FeedServiceTest : public QObject {
     void cleanup();
     void firstRunAtStartTheNextAfterTheInterval();
     void lastingFailureIsWrittenOnce();
+    void programRunsAtStartUntilAskedToEnd_data();
+    void programRunsAtStartUntilAskedToEnd();
 
   private:
     QString folder() const { return dir_->path() + '/'; }
@@ -106,6 +110,35 @@ void FeedServiceTest::lastingFailureIsWrittenOnce() {
     QTRY_COMPARE(Contents(missing + "kt517.xml"), Document("37.0"));
     QVERIFY(feed->runs() > runs);
     QCOMPARE(written_, logged);
+}
+
+void FeedServiceTest::programRunsAtStartUntilAskedToEnd_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void FeedServiceTest::programRunsAtStartUntilAskedToEnd() {
+    QFETCH(int, signal);
+    QVERIFY(WriteContents(folder() + "index.htm", PageWith("72.5 F")));
+    QProcess process;
+    process.setProcessEnvironment(Headless());
+    process.setWorkingDirectory(QDir::rootPath());
+    process.start(QStringLiteral(KT517_PROGRAM),
+                  {"--service", "--load-path", folder(), "--save-path", folder()});
+    QVERIFY(process.waitForStarted());
+    // The document of the first run is there long before the second run would be due.
+    QTRY_COMPARE_WITH_TIMEOUT(Contents(folder() + "kt517.xml"), Document("22.5"), 30000);
+    QVERIFY(process.state() == QProcess::Running);
+
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"index.htm", "kt517.xml"}));
 }
 
 QTEST_GUILESS_MAIN(FeedServiceTest)
