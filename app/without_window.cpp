@@ -36,6 +36,14 @@ std::string Bytes(const std::optional<QString> &option, std::string_view fallbac
     return option ? ToSystemText(*option) : std::string(fallback);
 }
 
+// Each option given, else the field's default.
+PathTexts PathTextsFrom(const PathOptions &options) {
+    return {Bytes(options.loadFromPath, kDefaultLoadFromPath),
+            Bytes(options.loadFromFile, kDefaultLoadFromFile),
+            Bytes(options.saveToPath, kDefaultSaveToPath),
+            Bytes(options.saveToFile, kDefaultSaveToFile)};
+}
+
 int RunOnce(const PathOptions &paths) {
     HeadlessWindow window(PathTextsFrom(paths), CurrentDecimalSeparator());
     const RunReport report = ReportedRun(window);
@@ -61,13 +69,6 @@ int RunService(const PathOptions &paths) {
 
 } // namespace
 
-PathTexts PathTextsFrom(const PathOptions &options) {
-    return {Bytes(options.loadFromPath, kDefaultLoadFromPath),
-            Bytes(options.loadFromFile, kDefaultLoadFromFile),
-            Bytes(options.saveToPath, kDefaultSaveToPath),
-            Bytes(options.saveToFile, kDefaultSaveToFile)};
-}
-
 int RunWithoutWindow(const CommandLine &commandLine) {
     switch (commandLine.mode) {
     case CommandLine::Mode::Help:
@@ -78,7 +79,7 @@ int RunWithoutWindow(const CommandLine &commandLine) {
         return RunOnce(commandLine.paths);
     case CommandLine::Mode::Service:
         return RunService(commandLine.paths);
-    case CommandLine::Mode::Window:
+    case CommandLine::Mode::Window: // only main can open it; its text is empty
     case CommandLine::Mode::Error:
         break;
     }

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
 #include <cstring>
 #include <memory>
 #include <string>
@@ -114,12 +117,17 @@ void FeedServiceTest::lastingFailureIsWrittenOnce() {
 
 void FeedServiceTest::programRunsAtStartUntilAskedToEnd_data() {
     QTest::addColumn<int>("signal");
+#ifdef Q_OS_UNIX
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
     QTest::newRow("SIGHUP") << SIGHUP;
+#endif
 }
 
 void FeedServiceTest::programRunsAtStartUntilAskedToEnd() {
+#ifndef Q_OS_UNIX
+    QSKIP("the requests to end are signals on POSIX; Windows asks otherwise");
+#else
     QFETCH(int, signal);
     QVERIFY(WriteContents(folder() + "index.htm", PageWith("72.5 F")));
     QProcess process;
@@ -139,6 +147,7 @@ void FeedServiceTest::programRunsAtStartUntilAskedToEnd() {
     QCOMPARE(process.readAllStandardError(), QByteArray());
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"index.htm", "kt517.xml"}));
+#endif
 }
 
 QTEST_GUILESS_MAIN(FeedServiceTest)

@@ -9,10 +9,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <grp.h>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include "command_line.h"
 #include "expected_texts.h"
@@ -172,6 +175,9 @@ void OnceTest::failures() {
 }
 
 void OnceTest::readOnlyDocumentAsAnUnprivilegedUser() {
+#ifndef Q_OS_UNIX
+    QSKIP("permission bits and users of their own are POSIX's");
+#else
     // Permission bits stop nothing for root: as root, the program runs as nobody, from a copy
     // that nobody may reach, in a folder anybody may write.
     const passwd *nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
@@ -207,6 +213,7 @@ void OnceTest::readOnlyDocumentAsAnUnprivilegedUser() {
                             SystemText(EACCES) + '\n');
     QCOMPARE(ended.status, 2);
     QCOMPARE(Contents(folder() + "kt517.xml"), QByteArray("old"));
+#endif
 }
 
 void OnceTest::helpAndVersion() {

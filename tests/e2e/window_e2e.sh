@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Drives the built program in a real X server with real key presses: Alt+D writes the
 # document, a run that cannot write shows the error dialog, Return closes it, Alt+Q quits, and
-# SIGTERM (as a logout sends) ends it the same way. Then the window's layout test runs in the
-# same server, where the faces are the X11 ones.
+# SIGTERM (as a logout sends) ends it the same way; started with path options, Alt+D writes
+# where they say. Then the window's layout test runs in the same server, where the faces are
+# the X11 ones.
 #
 # Usage: window_e2e.sh PROGRAM LAYOUT_TEST
 # Exits 77 (a skip for CTest) when a tool the test needs is not installed.
@@ -144,7 +145,7 @@ mkdir -m 700 "$work/runtime"
 start_program() {
     env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
         DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-        "$program" >>"$work/program.log" 2>&1 &
+        "$program" "$@" >>"$work/program.log" 2>&1 &
     program_pid=$!
 }
 
@@ -192,6 +193,21 @@ start_program
 one_window '^KT517- read data' >/dev/null
 kill -TERM "$program_pid"
 expect_exit_code_zero SIGTERM
+
+# Path options preset the fields, so Alt+D reads and writes the files they name.
+mkdir "$work/www"
+cp "$folder/index.htm" "$work/www/page.htm"
+start_program --load-path "$work/www/" --load-file page.htm --save-path "$work/www/" \
+    --save-file feed.xml
+main=$(one_window '^KT517- read data')
+press "$main" alt+d
+feed_written() { [ -f "$work/www/feed.xml" ]; }
+within_20s feed_written || fail "Alt+D with path options wrote no $work/www/feed.xml"
+cmp -s "$work/expected.xml" "$work/www/feed.xml" || fail "the document from the path options \
+differs from the expected bytes:
+$(od -c "$work/www/feed.xml")"
+press "$main" alt+q
+expect_exit_code_zero "Alt+Q after a start with path options"
 
 env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
