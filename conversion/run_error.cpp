@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run_error.h"
 
-#include <cstring>
+#include "system_encoding.h"
+
 #include <filesystem>
 
 namespace kt517 {
@@ -31,7 +32,7 @@ std::string ErrorDialogText(std::string_view message) {
 }
 
 std::string SystemErrorText(int error) {
-    std::string text = std::strerror(error);
+    std::string text = platform::ErrorText(error);
     while (!text.empty() && (text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     return text;

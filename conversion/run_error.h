@@ -30,7 +30,8 @@ std::string ErrorDialogText(std::string_view message);
 // directory and lexically normalised; nothing is looked up on disk.
 std::string FullPathOf(const std::string &name);
 
-// The system's text for `error` with trailing blanks and full stops removed.
+// The system's text for `error`, in the system encoding, with trailing blanks and full stops
+// removed.
 std::string SystemErrorText(int error);
 
 } // namespace kt517
