@@ -76,24 +76,21 @@ std::string ReadWhole(const std::string &name) {
 }
 
 // The least a run's file work can cost: the page read whole, the document written to a new
-// file, forced to disk and renamed over the old one.
+// file in the folder, forced to disk and put in the old one's place.
 void PlainFileWork(const SmallPageFiles &files) {
     namespace platform = kt517::platform;
     const std::string page = files.folder.prefix() + "index.htm";
     const std::string target = files.folder.prefix() + "kt517.xml";
     const std::string_view document = files.document;
     benchmark::DoNotOptimize(ReadWhole(page));
-    std::string temporary = files.folder.prefix() + ".kt517.xml.XXXXXX";
-    {
-        const platform::File file = platform::CreateTemporary(temporary);
-        if (!file.isOpen() ||
-            platform::WriteSome(file, document.data(), document.size()) !=
-                static_cast<std::ptrdiff_t>(document.size()) ||
-            !platform::Sync(file))
-            throw std::runtime_error("cannot write " + temporary);
-    }
-    if (!platform::Rename(temporary, target))
-        throw std::runtime_error("cannot rename " + temporary);
+    std::string entry;
+    const platform::Folder folder = platform::OpenFolderOf(target, entry);
+    platform::Replacement replacement(folder);
+    if (!replacement.isOpen() ||
+        platform::WriteSome(replacement.file(), document.data(), document.size()) !=
+            static_cast<std::ptrdiff_t>(document.size()) ||
+        !platform::Sync(replacement.file()) || !replacement.placeAs(entry))
+        throw std::runtime_error("cannot replace " + target);
 }
 
 using Clock = std::chrono::steady_clock;

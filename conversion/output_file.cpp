@@ -4,9 +4,11 @@
 #include "platform_file.h"
 #include "run_error.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <filesystem>
-#include <utility>
+#include <cstdint>
+#include <vector>
 
 namespace kt517 {
 
@@ -14,22 +16,12 @@ namespace {
 
 constexpr const char *kWriteErrorMessage = "Stream write error";
 
-// As many links as the system itself follows before it calls the chain a loop.
-constexpr int kMaxLinkHops = 40;
+// A replacement is written and put in place within milliseconds; one a minute old belongs to a
+// process that ended before it could place or remove it.
+constexpr std::int64_t kLeftoverAge = 60;
 
-// The file that `name` finally names: each symbolic link on the way is followed, a relative
-// link text taken from the link's own folder. Replacing that file keeps the links intact.
-std::string LinkedFile(const std::string &name) {
-    std::filesystem::path current(name);
-    std::string text;
-    for (int hops = 0; platform::LinkTarget(current.string(), text); ++hops) {
-        if (hops == kMaxLinkHops)
-            ThrowCannotCreate(name, ELOOP);
-        const std::filesystem::path next(text);
-        current = next.is_absolute() ? next : current.parent_path() / next;
-    }
-    return current.string();
-}
+// The most blanks written over an old document's tail before it is cut away (see WriteInPlace).
+constexpr std::uint64_t kMostBlanks = 64 * 1024;
 
 bool WriteAll(const platform::File &file, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -41,113 +33,132 @@ bool WriteAll(const platform::File &file, std::string_view bytes) {
     return true;
 }
 
-// A new file beside the target that disappears again unless it has been renamed over it.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const std::string &target) {
-        std::filesystem::path path(target);
-        // Hidden, so that a folder listing served to the web never shows it.
-        const std::string hidden = "." + path.filename().string() + ".XXXXXX";
-        name_ = path.replace_filename(hidden).string();
-        file_ = platform::CreateTemporary(name_);
-    }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
-    ~TemporaryFile() {
-        if (file_.isOpen()) {
-            file_ = platform::File();
-            const int saved = errno;
-            platform::Remove(name_);
-            errno = saved;
+bool IsRandomPart(std::string_view text) {
+    return text.size() == platform::kTemporaryRandomLength &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Whether `name` is one this program gives its temporary files in a folder where it writes
+// `entry`: the present pattern, or the one earlier versions used ("." entry "." and six).
+bool IsTemporaryName(std::string_view name, std::string_view entry) {
+    if (name.starts_with(platform::kTemporaryPrefix))
+        return IsRandomPart(name.substr(platform::kTemporaryPrefix.size()));
+    const std::size_t head = entry.size() + 2;
+    return name.size() > head && name[0] == '.' && name.substr(1, entry.size()) == entry &&
+           name[head - 1] == '.' && IsRandomPart(name.substr(head));
+}
+
+// Removes what a process that ended halfway through a replacement left in `folder`: files of
+// our naming, our own, older than any replacement in progress takes. Failures change nothing.
+void RemoveLeftovers(const platform::Folder &folder, const std::string &entry) {
+    const int saved = errno;
+    std::vector<std::string> names;
+    if (platform::ListFolder(folder, names)) {
+        const std::int64_t now = platform::Now();
+        const unsigned long user = platform::CurrentUser();
+        for (const std::string &name : names) {
+            platform::FileStatus status;
+            if (IsTemporaryName(name, entry) && platform::StatusOfEntry(folder, name, status) &&
+                status.isRegular && status.owner == user && status.modified <= now - kLeftoverAge)
+                platform::RemoveEntry(folder, name);
         }
     }
+    errno = saved;
+}
 
-    bool isOpen() const { return file_.isOpen(); }
-    const platform::File &file() const { return file_; }
-
-    // Puts the written file in the target's place; false with errno set when that fails.
-    bool renameOver(const std::string &target) {
-        if (!platform::Rename(name_, target))
-            return false;
-        file_ = platform::File();
-        return true;
-    }
-
-  private:
-    std::string name_;
-    platform::File file_;
-};
-
-// The old way: cut the target (or a new file) to nothing and write through it. Used where
-// the folder takes no new entries, and for targets that are not plain files (a device or
-// FIFO must not be replaced by a file). `file` is the target when already open and locked.
-void WriteInPlace(const std::string &name, const std::string &target, platform::File file,
+// Writes the document through the open file `file` itself: where the folder takes no new
+// entries, and for a FIFO or device named directly. A plain file is written over from its
+// start and only then cut to the new length, so it is never empty or short, and on a full disk
+// its old blocks are used again. Where the new document is shorter, blanks stand over the old
+// tail until the cut: a reader in between still meets one well-formed document.
+void WriteInPlace(const platform::File &file, const platform::FileStatus &status,
                   std::string_view bytes) {
-    if (!file.isOpen()) {
-        file = platform::OpenToWriteOrCreate(target);
-        if (!file.isOpen() || !platform::LockExclusive(file))
-            ThrowCannotCreate(name, errno);
+    if (!status.isRegular) {
+        if (!WriteAll(file, bytes))
+            throw RunError(kWriteErrorMessage);
+        return;
     }
-    platform::FileStatus status;
-    if (!platform::StatusOf(file, status))
-        ThrowCannotCreate(name, errno);
-    if (status.isRegular && !platform::Truncate(file))
-        ThrowCannotCreate(name, errno);
-    if (!WriteAll(file, bytes) || (status.isRegular && !platform::Sync(file)))
+    std::string covering(bytes);
+    if (status.size > bytes.size())
+        covering.append(static_cast<std::size_t>(std::min(status.size - bytes.size(), kMostBlanks)),
+                        ' ');
+    if (!WriteAll(file, covering) || !platform::CutTo(file, bytes.size()) || !platform::Sync(file))
         throw RunError(kWriteErrorMessage);
 }
 
 } // namespace
 
 void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
-    const std::string target = LinkedFile(name);
-
-    // Step 1: open the old file for writing, though nothing is written through it: the open
-    // is the check that the user may change this file (a rename would replace a read-only
-    // one), and the lock keeps other cooperating writers out until the new one is in place.
-    platform::File old = platform::OpenToWrite(target);
-    if (!old.isOpen() && errno != ENOENT)
+    // Step 1: the folder, and the old file in it, opened by the system's own rules. Opening the
+    // old file for writing, though nothing may be written through it, is the check that the
+    // user may change it (a rename would replace a read-only one). No lock: a rename tears
+    // nothing, so no reader and no second instance ever needs to be kept out.
+    std::string entry;
+    platform::Folder folder = platform::OpenFolderOf(name, entry);
+    if (!folder.isOpen())
         ThrowCannotCreate(name, errno);
-    platform::FileStatus status;
-    if (old.isOpen()) {
-        if (!platform::LockExclusive(old) || !platform::StatusOf(old, status))
+    // A name without a file name part (empty, or ending in a separator) names no file.
+    if (entry.empty())
+        ThrowCannotCreate(name, name.empty() ? ENOENT : EISDIR);
+    platform::File old = platform::OpenEntryToWrite(folder, entry, false);
+    const bool isLink = !old.isOpen() && errno == ELOOP;
+    if (isLink) {
+        // The system decides whether the link may be followed (protected_symlinks, permissions)
+        // and to what. Through a link nothing new is created, and nothing but a plain file is
+        // written: a link to nothing, to a device or to a FIFO is refused.
+        old = platform::OpenEntryToWrite(folder, entry, true);
+        if (!old.isOpen())
             ThrowCannotCreate(name, errno);
-        if (!status.isRegular) {
-            WriteInPlace(name, target, std::move(old), bytes);
+    } else if (!old.isOpen() && errno != ENOENT) {
+        ThrowCannotCreate(name, errno);
+    }
+    platform::FileStatus status;
+    if (old.isOpen() && !platform::StatusOf(old, status))
+        ThrowCannotCreate(name, errno);
+    if (old.isOpen() && !status.isRegular) {
+        if (isLink)
+            ThrowCannotCreate(name, ELOOP);
+        WriteInPlace(old, status, bytes);
+        return;
+    }
+    if (isLink) {
+        // The link stays; the file it names is replaced, in the folder that file is in.
+        folder = platform::FolderOf(old, entry);
+        if (!folder.isOpen()) {
+            WriteInPlace(old, status, bytes);
             return;
         }
     }
 
     // Step 2: write the whole document beside it and force it to disk, so that neither a
     // reader nor a crash can ever meet a partial document.
-    // A name without a file name part (empty, or ending in a separator) names nothing to
-    // replace; the in-place open lets the system say what is wrong with it.
-    if (std::filesystem::path(target).filename().empty()) {
-        WriteInPlace(name, target, std::move(old), bytes);
-        return;
-    }
-    TemporaryFile temporary(target);
-    if (!temporary.isOpen()) {
+    RemoveLeftovers(folder, entry);
+    platform::Replacement replacement(folder);
+    if (!replacement.isOpen()) {
         // A folder that takes no new entries may still hold a file the user may write; write
         // through it as the program always did. Any other failure (a full disk) would cost
         // the old document, so it is refused.
-        if (errno != EACCES && errno != EPERM)
+        if (!old.isOpen() || (errno != EACCES && errno != EPERM))
             ThrowCannotCreate(name, errno);
-        WriteInPlace(name, target, std::move(old), bytes);
+        WriteInPlace(old, status, bytes);
         return;
     }
-    if (!WriteAll(temporary.file(), bytes) || !platform::Sync(temporary.file()))
+    if (!WriteAll(replacement.file(), bytes) || !platform::Sync(replacement.file()))
         throw RunError(kWriteErrorMessage);
 
-    // Step 3: give it the old file's owner and permissions (a new file gets what creating
-    // it directly would have given) and put it in the old one's place in one step.
-    if (old.isOpen())
-        platform::TrySetOwner(temporary.file(), status);
-    const unsigned mode = old.isOpen() ? status.mode : 0666 & ~platform::CurrentUmask();
-    // The folder itself is not forced to disk after the rename: that would double the cost of
-    // a save, and a crash before the system writes it back leaves the old document in place,
-    // whole, until the next run seven minutes later.
-    if (!platform::SetMode(temporary.file(), mode) || !temporary.renameOver(target))
+    // Step 3: give it the old file's owner, permissions (ACL included) and attributes (a new
+    // file keeps what creating it directly gave), and put it in the old one's place in one
+    // step. The folder itself is not forced to disk after the rename: that would double the
+    // cost of a save, and a crash before the system writes it back leaves the old document in
+    // place, whole, until the next run seven minutes later.
+    if (old.isOpen()) {
+        platform::TrySetOwner(replacement.file(), status);
+        if (!platform::CopyAccess(old, replacement.file()))
+            ThrowCannotCreate(name, errno);
+        platform::TryCopyAttributes(old, replacement.file());
+    }
+    if (!replacement.placeAs(entry))
         ThrowCannotCreate(name, errno);
 }
 

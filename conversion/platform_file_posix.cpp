@@ -1,19 +1,56 @@
 // SPDX-License-Identifier: MIT
 #include "platform_file.h"
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace kt517::platform {
 
+struct NativeAccess {
+    static int descriptor(const File &file) { return static_cast<int>(file.handle_); }
+    static int descriptor(const Folder &folder) { return static_cast<int>(folder.handle_); }
+    static File file(int descriptor) {
+        File file;
+        file.handle_ = descriptor;
+        return file;
+    }
+    static Folder folder(int descriptor) {
+        Folder folder;
+        folder.handle_ = descriptor;
+        return folder;
+    }
+    static std::intptr_t release(File &file) { return std::exchange(file.handle_, -1); }
+    static std::intptr_t release(Folder &folder) { return std::exchange(folder.handle_, -1); }
+};
+
 namespace {
+
+int Descriptor(const File &file) {
+    return NativeAccess::descriptor(file);
+}
+
+int Descriptor(const Folder &folder) {
+    return NativeAccess::descriptor(folder);
+}
+
+void Close(std::intptr_t handle) {
+    if (handle >= 0) {
+        const int saved = errno;
+        ::close(static_cast<int>(handle));
+        // A close on the way out of a failure must not overwrite the error being reported.
+        errno = saved;
+    }
+}
 
 void FillStatus(const struct stat &info, FileStatus &status) {
     status.isDirectory = S_ISDIR(info.st_mode);
@@ -22,65 +59,87 @@ void FillStatus(const struct stat &info, FileStatus &status) {
     status.mode = info.st_mode & 07777;
     status.owner = info.st_uid;
     status.group = info.st_gid;
+    status.modified = info.st_mtime;
 }
 
-File OpenWith(const std::string &name, int flags) {
-    int descriptor;
+template <class Call> int RetriedOnSignal(Call call) {
+    int result;
     do
-        descriptor = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
-    while (descriptor < 0 && errno == EINTR);
-    return File(descriptor);
+        result = call();
+    while (result < 0 && errno == EINTR);
+    return result;
 }
+
+// A folder opened only to work in it: that takes no right to read it, only to reach it.
+int OpenFolderDescriptor(const std::string &name) {
+    return ::open(name.empty() ? "." : name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The file's own name in /proc, through which the system reaches an open file.
+std::string ProcName(const File &file) {
+    return "/proc/self/fd/" + std::to_string(Descriptor(file));
+}
+
+std::string RandomName() {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    std::string name(kTemporaryPrefix);
+    for (std::size_t i = 0; i < kTemporaryRandomLength; ++i)
+        name += kLetters[pick(generator)];
+    return name;
+}
+
+// As many fresh names as it takes to be sure the folder is not full of them.
+constexpr int kNameAttempts = 100;
 
 } // namespace
 
+File::File(File &&other) noexcept : handle_(NativeAccess::release(other)) {}
+
 File &File::operator=(File &&other) noexcept {
-    if (this != &other) {
-        File old(std::exchange(descriptor_, other.release()));
-    }
+    if (this != &other)
+        Close(std::exchange(handle_, NativeAccess::release(other)));
     return *this;
 }
 
 File::~File() {
-    if (descriptor_ >= 0) {
-        const int saved = errno;
-        ::close(descriptor_);
-        // A close on the way out of a failure must not overwrite the error being reported.
-        errno = saved;
-    }
+    Close(handle_);
 }
 
-int File::release() {
-    return std::exchange(descriptor_, -1);
+bool File::isOpen() const {
+    return handle_ >= 0;
+}
+
+Folder::Folder(Folder &&other) noexcept : handle_(NativeAccess::release(other)) {}
+
+Folder &Folder::operator=(Folder &&other) noexcept {
+    if (this != &other)
+        Close(std::exchange(handle_, NativeAccess::release(other)));
+    return *this;
+}
+
+Folder::~Folder() {
+    Close(handle_);
+}
+
+bool Folder::isOpen() const {
+    return handle_ >= 0;
 }
 
 File OpenToRead(const std::string &name) {
-    return OpenWith(name, O_RDONLY | O_NONBLOCK);
-}
-
-File OpenToWrite(const std::string &name) {
-    return OpenWith(name, O_WRONLY | O_NONBLOCK);
-}
-
-File OpenToWriteOrCreate(const std::string &name) {
-    return OpenWith(name, O_WRONLY | O_NONBLOCK | O_CREAT);
-}
-
-File CreateTemporary(std::string &pattern) {
-    return File(::mkostemp(pattern.data(), O_CLOEXEC));
+    return NativeAccess::file(RetriedOnSignal(
+        [&] { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
 }
 
 bool LockShared(const File &file) {
-    return ::flock(file.descriptor(), LOCK_SH | LOCK_NB) == 0;
-}
-
-bool LockExclusive(const File &file) {
-    return ::flock(file.descriptor(), LOCK_EX | LOCK_NB) == 0;
+    return ::flock(Descriptor(file), LOCK_SH | LOCK_NB) == 0;
 }
 
 bool StatusOf(const File &file, FileStatus &status) {
     struct stat info {};
-    if (::fstat(file.descriptor(), &info) != 0)
+    if (::fstat(Descriptor(file), &info) != 0)
         return false;
     FillStatus(info, status);
     return true;
@@ -94,25 +153,10 @@ bool StatusOfName(const std::string &name, FileStatus &status) {
     return true;
 }
 
-bool LinkTarget(const std::string &name, std::string &target) {
-    // A link's text has no size limit worth trusting; grow until it fits.
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t length = ::readlink(name.c_str(), buffer.data(), buffer.size());
-        if (length < 0)
-            return false;
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            target.assign(buffer.data(), static_cast<std::size_t>(length));
-            return true;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 std::ptrdiff_t ReadSome(const File &file, char *buffer, std::size_t size) {
     ssize_t count;
     do
-        count = ::read(file.descriptor(), buffer, size);
+        count = ::read(Descriptor(file), buffer, size);
     while (count < 0 && errno == EINTR);
     return count;
 }
@@ -120,45 +164,171 @@ std::ptrdiff_t ReadSome(const File &file, char *buffer, std::size_t size) {
 std::ptrdiff_t WriteSome(const File &file, const char *bytes, std::size_t size) {
     ssize_t count;
     do
-        count = ::write(file.descriptor(), bytes, size);
+        count = ::write(Descriptor(file), bytes, size);
     while (count < 0 && errno == EINTR);
     return count;
 }
 
-bool Truncate(const File &file) {
-    return ::ftruncate(file.descriptor(), 0) == 0;
+Folder OpenFolderOf(const std::string &name, std::string &entry) {
+    const std::size_t separator = name.rfind('/');
+    if (separator == std::string::npos) {
+        entry = name;
+        return NativeAccess::folder(OpenFolderDescriptor(""));
+    }
+    entry = name.substr(separator + 1);
+    // "/x" lives in the root folder, whose name is the separator itself.
+    return NativeAccess::folder(OpenFolderDescriptor(name.substr(0, separator + 1)));
+}
+
+File OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink) {
+    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    return NativeAccess::file(
+        RetriedOnSignal([&] { return ::openat(Descriptor(folder), entry.c_str(), flags); }));
+}
+
+Folder FolderOf(const File &file, std::string &entry) {
+    // The kernel keeps the path it opened the file by; read back, it names the file's folder.
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink(ProcName(file).c_str(), path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size() || path[0] != '/')
+        return {};
+    path.resize(static_cast<std::size_t>(length));
+    Folder folder = OpenFolderOf(path, entry);
+    if (!folder.isOpen() || entry.empty())
+        return {};
+    // Whatever came of the path since, the folder only counts if it holds this very file.
+    struct stat opened {};
+    struct stat found {};
+    if (::fstat(Descriptor(file), &opened) != 0 ||
+        ::fstatat(Descriptor(folder), entry.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+        opened.st_dev != found.st_dev || opened.st_ino != found.st_ino)
+        return {};
+    return folder;
+}
+
+Replacement::Replacement(const Folder &folder) : folder_(folder) {
+    const int directory = Descriptor(folder);
+    // A file without a name cannot be left behind by a process that ends halfway.
+    int descriptor = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // The file system has no such files: one with a fresh name of our own instead.
+        for (int attempt = 0; attempt < kNameAttempts && descriptor < 0; ++attempt) {
+            name_ = RandomName();
+            descriptor = ::openat(directory, name_.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (descriptor < 0 && errno != EEXIST)
+                break;
+        }
+        if (descriptor < 0)
+            name_.clear();
+    }
+    file_ = NativeAccess::file(descriptor);
+}
+
+Replacement::~Replacement() {
+    if (!name_.empty()) {
+        const int saved = errno;
+        ::unlinkat(Descriptor(folder_), name_.c_str(), 0);
+        errno = saved;
+    }
+}
+
+bool Replacement::placeAs(const std::string &entry) {
+    const int directory = Descriptor(folder_);
+    // A rename needs a name to move; the nameless file gets one for the moment in between.
+    for (int attempt = 0; attempt < kNameAttempts && name_.empty(); ++attempt) {
+        const std::string name = RandomName();
+        int linked = ::linkat(Descriptor(file_), "", directory, name.c_str(), AT_EMPTY_PATH);
+        // Linking a file by its descriptor takes a privilege; its /proc name does not.
+        if (linked != 0 && (errno == ENOENT || errno == EPERM))
+            linked = ::linkat(AT_FDCWD, ProcName(file_).c_str(), directory, name.c_str(),
+                              AT_SYMLINK_FOLLOW);
+        if (linked == 0)
+            name_ = name;
+        else if (errno != EEXIST)
+            return false;
+    }
+    if (name_.empty()) {
+        errno = EEXIST;
+        return false;
+    }
+    if (::renameat(directory, name_.c_str(), directory, entry.c_str()) != 0)
+        return false;
+    name_.clear();
+    return true;
+}
+
+bool CutTo(const File &file, std::uint64_t length) {
+    return RetriedOnSignal(
+               [&] { return ::ftruncate(Descriptor(file), static_cast<off_t>(length)); }) == 0;
 }
 
 bool Sync(const File &file) {
-    return ::fsync(file.descriptor()) == 0;
+    return ::fsync(Descriptor(file)) == 0;
 }
 
-bool SetMode(const File &file, unsigned mode) {
-    return ::fchmod(file.descriptor(), static_cast<mode_t>(mode)) == 0;
-}
-
-void TrySetOwner(const File &file, const FileStatus &like) {
+void TrySetOwner(const File &to, const FileStatus &like) {
     const int saved = errno;
-    if (::fchown(file.descriptor(), static_cast<uid_t>(like.owner),
-                 static_cast<gid_t>(like.group)) != 0)
+    if (::fchown(Descriptor(to), static_cast<uid_t>(like.owner), static_cast<gid_t>(like.group)) !=
+        0)
         // Not allowed to give the file away: at least keep its group where we belong to it.
-        (void)!::fchown(file.descriptor(), static_cast<uid_t>(-1), static_cast<gid_t>(like.group));
+        (void)!::fchown(Descriptor(to), static_cast<uid_t>(-1), static_cast<gid_t>(like.group));
     errno = saved;
 }
 
-unsigned CurrentUmask() {
-    // There is no call that only reads the mask; set it and put it straight back.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+bool CopyAccess(const File &from, const File &to) {
+    // The library copies the mode bits too, and the ACL where the file has one.
+    return ::perm_copy_fd("", Descriptor(from), "", Descriptor(to), nullptr) == 0;
 }
 
-bool Rename(const std::string &from, const std::string &to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+void TryCopyAttributes(const File &from, const File &to) {
+    const int saved = errno;
+    // Without a check of our own, the library skips what /etc/xattr.conf says not to copy,
+    // the ACL among them, which CopyAccess has copied already.
+    (void)::attr_copy_fd("", Descriptor(from), "", Descriptor(to), nullptr, nullptr);
+    errno = saved;
 }
 
-bool Remove(const std::string &name) {
-    return ::unlink(name.c_str()) == 0;
+bool ListFolder(const Folder &folder, std::vector<std::string> &names) {
+    // The listing reads through a descriptor of its own, so the folder's stays where it is.
+    const int descriptor = ::openat(Descriptor(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    DIR *listing = ::fdopendir(descriptor);
+    if (listing == nullptr) {
+        Close(descriptor);
+        return false;
+    }
+    names.clear();
+    errno = 0;
+    while (const dirent *found = ::readdir(listing)) {
+        const std::string_view name = found->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    const bool complete = errno == 0;
+    ::closedir(listing);
+    return complete;
+}
+
+bool StatusOfEntry(const Folder &folder, const std::string &entry, FileStatus &status) {
+    struct stat info {};
+    if (::fstatat(Descriptor(folder), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    FillStatus(info, status);
+    return true;
+}
+
+bool RemoveEntry(const Folder &folder, const std::string &entry) {
+    return ::unlinkat(Descriptor(folder), entry.c_str(), 0) == 0;
+}
+
+unsigned long CurrentUser() {
+    return ::geteuid();
+}
+
+std::int64_t Now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 void IgnoreFileSizeSignal() {

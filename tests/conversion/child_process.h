@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <initializer_list>
@@ -65,6 +66,22 @@ inline ChildOptions Failing(FailingCall call, int error, ChildOptions options = 
 // Whether ChildOptions::unprivileged can be honoured here.
 inline bool CanRunUnprivileged() {
     return ::geteuid() != 0 || ::getpwnam("nobody") != nullptr;
+}
+
+// Whether the kernel refuses to follow a link that another user planted in a sticky,
+// world-writable folder (fs.protected_symlinks), for root too.
+inline bool ProtectedSymlinksOn() {
+    std::ifstream setting("/proc/sys/fs/protected_symlinks");
+    int value = 0;
+    return setting >> value && value != 0;
+}
+
+// Makes `path` a symbolic link to `target` owned by the user nobody, as if nobody had made
+// it; false when that cannot be done here (not root, no such user).
+inline bool PlantLinkAsNobody(const std::string &target, const std::string &path) {
+    const passwd *user = ::getpwnam("nobody");
+    return ::geteuid() == 0 && user != nullptr && ::symlink(target.c_str(), path.c_str()) == 0 &&
+           ::lchown(path.c_str(), user->pw_uid, user->pw_gid) == 0;
 }
 
 namespace child_detail {

@@ -8,7 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <acl/libacl.h>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +21,10 @@
 #include <pwd.h>
 #include <set>
 #include <string>
+#include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -188,14 +194,12 @@ TEST_F(OutputFileTest, SymbolicLinksAreKeptAndTheFileTheyNameReplaced) {
     const struct Case {
         std::vector<std::pair<std::string, std::string>> links; // name and text, in order
         std::string file;
-        bool fileExists;
     } cases[] = {
-        {{{"absolute.xml", pathOf("pages/a.xml")}}, "pages/a.xml", true},
-        {{{"relative.xml", "pages/b.xml"}}, "pages/b.xml", true},
+        {{{"absolute.xml", pathOf("pages/a.xml")}}, "pages/a.xml"},
+        {{{"relative.xml", "pages/b.xml"}}, "pages/b.xml"},
         // A relative text counts from the link's own folder, not from the current one.
-        {{{"pages/up.xml", "../c.xml"}}, "c.xml", true},
-        {{{"chain.xml", "chain-2.xml"}, {"chain-2.xml", "pages/d.xml"}}, "pages/d.xml", true},
-        {{{"dangling.xml", "pages/e.xml"}}, "pages/e.xml", false},
+        {{{"pages/up.xml", "../c.xml"}}, "c.xml"},
+        {{{"chain.xml", "chain-2.xml"}, {"chain-2.xml", "pages/d.xml"}}, "pages/d.xml"},
     };
     std::set<std::string> expectedNames{"pages"};
     for (const Case &c : cases) {
@@ -203,8 +207,7 @@ TEST_F(OutputFileTest, SymbolicLinksAreKeptAndTheFileTheyNameReplaced) {
         expectedNames.insert(c.file);
         for (const auto &[name, text] : c.links)
             fs::create_symlink(text, pathOf(name));
-        if (c.fileExists)
-            writeFile(c.file, kOldDocument);
+        writeFile(c.file, kOldDocument);
         ReplaceOutputFile(pathOf(c.links.front().first), kNewDocument);
         EXPECT_EQ(readFile(c.file), kNewDocument);
         for (const auto &[name, text] : c.links) {
@@ -232,13 +235,14 @@ TEST_F(OutputFileTest, LinksInALoopAreRefused) {
     expectRefused(pathOf("loop-a.xml"), CreateMessage(pathOf("loop-a.xml"), ELOOP));
 }
 
-TEST_F(OutputFileTest, FileLockedByAnotherProcessIsRefused) {
-    writeFile("kt517.xml", kOldDocument);
-    // A reader's shared lock counts as well: it is in the middle of reading the old document.
+TEST_F(OutputFileTest, LocksOfOtherProcessesDoNotStopTheReplacement) {
+    // A reader's shared lock, or a writer's exclusive one: a rename tears nothing they hold.
     for (const int operation : {LOCK_EX, LOCK_SH}) {
         SCOPED_TRACE(operation == LOCK_EX ? "exclusive" : "shared");
+        writeFile("kt517.xml", kOldDocument);
         LockedByAnotherProcess holder(pathOf("kt517.xml"), operation);
-        expectRefused(pathOf("kt517.xml"), CreateMessage(pathOf("kt517.xml"), EWOULDBLOCK));
+        ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument);
+        EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
     }
 }
 
@@ -360,6 +364,222 @@ TEST_F(OutputFileTest, ReaderAlwaysSeesOneWholeDocument) {
     reader.join();
     EXPECT_THAT(tornSizes, testing::IsEmpty());
     EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+}
+
+TEST_F(OutputFileTest, LinksNotToBeWrittenThroughAreRefused) {
+    fs::create_directory(pathOf("pages"));
+    ASSERT_EQ(::mkfifo(pathOf("pages/fifo").c_str(), 0600), 0);
+    // A reader on the FIFO, so that a write through the link would get through.
+    const int reader = ::open(pathOf("pages/fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fs::create_symlink("pages/missing.xml", pathOf("dangling.xml"));
+    fs::create_symlink("pages/fifo", pathOf("fifo.xml"));
+    fs::create_symlink("/dev/null", pathOf("device.xml"));
+    const struct Case {
+        const char *name;
+        int error;
+    } cases[] = {
+        {"dangling.xml", ENOENT}, // no new file where a link points
+        {"fifo.xml", ELOOP},      // nothing but a plain file through a link
+        {"device.xml", ELOOP},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRefused(pathOf(c.name), CreateMessage(pathOf(c.name), c.error));
+    }
+    char received;
+    EXPECT_EQ(::read(reader, &received, 1), -1) << "the FIFO was written through its link";
+    ::close(reader);
+}
+
+TEST_F(OutputFileTest, LinkPlantedByAnotherUserInAStickyFolderIsNotFollowedAsRoot) {
+    if (!ProtectedSymlinksOn())
+        GTEST_SKIP() << "the kernel follows planted links here (fs.protected_symlinks is 0)";
+    writeFile("secret.xml", kOldDocument);
+    fs::permissions(pathOf("secret.xml"), static_cast<fs::perms>(0600));
+    fs::create_directory(pathOf("shared"));
+    fs::permissions(pathOf("shared"), static_cast<fs::perms>(01777));
+    shareFolder(false);
+    if (!PlantLinkAsNobody(pathOf("secret.xml"), pathOf("shared/kt517.xml")))
+        GTEST_SKIP() << "only root can plant a link as another user";
+    // Refused by the kernel, as a root shell writing through the link is.
+    expectRefused(pathOf("shared/kt517.xml"), CreateMessage(pathOf("shared/kt517.xml"), EACCES));
+}
+
+TEST_F(OutputFileTest, TwoInstancesReplacingOneDocumentNeverFailEachOther) {
+    const std::string documents[] = {kOldDocument, kNewDocument};
+    writeFile("kt517.xml", kOldDocument);
+    std::vector<pid_t> instances;
+    for (int instance = 0; instance < 2; ++instance) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = 0;
+            for (int run = 0; run < 200 && status == 0; ++run) {
+                try {
+                    ReplaceOutputFile(pathOf("kt517.xml"), documents[(run + instance) % 2]);
+                } catch (const RunError &) {
+                    status = 1;
+                }
+            }
+            ::_exit(status);
+        }
+        instances.push_back(child);
+    }
+    for (const pid_t child : instances) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_THAT(documents, testing::Contains(readFile("kt517.xml")));
+    EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+}
+
+TEST_F(OutputFileTest, InPlaceWriteWithNoRoomKeepsTheOldDocumentWhole) {
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "no unprivileged user to run as";
+    writeFile("kt517.xml", kOldDocument);
+    fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
+    shareFolder(false);
+    // Not one byte may be written: a write that cut the file first would leave it empty.
+    ChildOptions noRoom = Unprivileged();
+    noRoom.fileSizeLimit = 0;
+    EXPECT_THAT(
+        [&] { RunInChild(noRoom, [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); }); },
+        ThrowsMessage<RunError>(StrEq("Stream write error")));
+    EXPECT_EQ(readFile("kt517.xml"), kOldDocument);
+}
+
+TEST_F(OutputFileTest, ReaderOfADocumentWrittenInPlaceNeverMeetsItEmpty) {
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "no unprivileged user to run as";
+    const std::string shorter = std::string(200, 's') + "\r\n";
+    const std::string longer = std::string(3000, 'l') + "\r\n";
+    writeFile("kt517.xml", longer);
+    fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
+    shareFolder(false);
+
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        int status = child_detail::Setup(Unprivileged()).empty() ? 0 : 2;
+        for (int run = 0; run < 300 && status == 0; ++run) {
+            try {
+                ReplaceOutputFile(pathOf("kt517.xml"), run % 2 == 0 ? shorter : longer);
+            } catch (const RunError &) {
+                status = 1;
+            }
+        }
+        ::_exit(status);
+    }
+    // Reads until after the writer's last run. A read that meets a write halfway may mix the
+    // two documents' bytes, but between the calls of a run the file is never emptied or cut
+    // below the shorter document, as it was when the old way truncated it first.
+    std::vector<std::size_t> faultySizes;
+    int status = -1;
+    for (bool last = false; !last;) {
+        last = ::waitpid(writer, &status, WNOHANG) == writer;
+        const std::string seen = readFile("kt517.xml");
+        if (seen.size() < shorter.size())
+            faultySizes.push_back(seen.size());
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_THAT(faultySizes, testing::IsEmpty());
+    EXPECT_EQ(readFile("kt517.xml"), longer);
+}
+
+TEST_F(OutputFileTest, LeftoversOfAnEarlierProcessAreRemoved) {
+    const bool asRoot = ::geteuid() == 0 && ::getpwnam("nobody") != nullptr;
+    const struct Case {
+        const char *name;
+        int minutesOld;
+        bool othersFile;
+        bool removed;
+    } cases[] = {
+        {".kt517-Ab3dE9", 2, false, true},
+        {".kt517.xml.Q1w2E3", 2, false, true}, // as earlier versions named them
+        {".kt517-Ab3dE8", 0, false, false},    // maybe another instance's, in progress
+        {".kt517-Ab3dE7", 2, true, false},     // another user's
+        {".kt517-Ab3dE", 2, false, false},     // not our naming
+        {".kt517-Ab3dE!", 2, false, false},
+        {"kt517-Ab3dE6", 2, false, false},
+        {".other.xml.Q1w2E3", 2, false, false}, // an earlier temporary file of another document
+        {".kt517.xmlQ1w2E3", 2, false, false},
+    };
+    std::set<std::string> expectedNames{"kt517.xml", ".kt517-folder"};
+    for (const Case &c : cases) {
+        if (c.othersFile && !asRoot)
+            continue;
+        writeFile(c.name, "left behind");
+        fs::last_write_time(pathOf(c.name),
+                            fs::file_time_type::clock::now() - std::chrono::minutes(c.minutesOld));
+        if (c.othersFile) {
+            ASSERT_EQ(::chown(pathOf(c.name).c_str(), ::getpwnam("nobody")->pw_uid, -1), 0);
+        }
+        if (!c.removed)
+            expectedNames.insert(c.name);
+    }
+    // Only files: a folder of that name is not ours to remove.
+    fs::create_directory(pathOf(".kt517-folder"));
+    fs::last_write_time(pathOf(".kt517-folder"),
+                        fs::file_time_type::clock::now() - std::chrono::minutes(2));
+
+    ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument);
+
+    EXPECT_EQ(names(), expectedNames);
+    EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+}
+
+TEST_F(OutputFileTest, ReplacedFileKeepsItsAclAndExtendedAttributes) {
+    writeFile("kt517.xml", kOldDocument);
+    fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0600));
+    // The web server's user may read the document through an ACL entry of its own.
+    const char *aclText = "u::rw-,u:nobody:r--,g::---,m::r--,o::---";
+    acl_t acl = ::acl_from_text(aclText);
+    ASSERT_NE(acl, nullptr);
+    const int aclSet = ::acl_set_file(pathOf("kt517.xml").c_str(), ACL_TYPE_ACCESS, acl);
+    ::acl_free(acl);
+    if (aclSet != 0 && errno == ENOTSUP)
+        GTEST_SKIP() << "no ACLs on this file system";
+    ASSERT_EQ(aclSet, 0) << std::strerror(errno);
+    const std::string note = "kept";
+    if (::setxattr(pathOf("kt517.xml").c_str(), "user.kt517", note.data(), note.size(), 0) != 0)
+        GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
+
+    ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument);
+
+    EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+    acl_t kept = ::acl_get_file(pathOf("kt517.xml").c_str(), ACL_TYPE_ACCESS);
+    ASSERT_NE(kept, nullptr);
+    char *keptText = ::acl_to_any_text(kept, nullptr, ',', TEXT_ABBREVIATE);
+    EXPECT_STREQ(keptText, aclText);
+    ::acl_free(keptText);
+    ::acl_free(kept);
+    std::string value(16, '\0');
+    const ssize_t length =
+        ::getxattr(pathOf("kt517.xml").c_str(), "user.kt517", value.data(), value.size());
+    EXPECT_EQ(value.substr(0, length < 0 ? 0 : static_cast<std::size_t>(length)), note);
+    if (::geteuid() == 0 && CanRunUnprivileged()) {
+        shareFolder(false);
+        EXPECT_NO_THROW(RunInChild(Unprivileged(), [&] {
+            if (readFile("kt517.xml") != kNewDocument)
+                throw std::runtime_error("the web server's user cannot read the document");
+        }));
+    }
+}
+
+TEST_F(OutputFileTest, EveryNameTheSystemAcceptsIsAccepted) {
+    // The temporary file's name must never be the one that is too long.
+    for (const std::size_t length : {1, 247, 248, 255}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        ReplaceOutputFile(pathOf(name), kNewDocument);
+        EXPECT_EQ(readFile(name), kNewDocument);
+        EXPECT_THAT(names(), testing::ElementsAre(name));
+        fs::remove(pathOf(name));
+    }
+    const std::string tooLong(256, 'n');
+    expectRefused(pathOf(tooLong), CreateMessage(pathOf(tooLong), ENAMETOOLONG));
 }
 
 } // namespace

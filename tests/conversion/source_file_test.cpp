@@ -179,6 +179,22 @@ TEST_F(SourceFileTest, UnreadableFileIsRefused) {
         ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf("page.htm"), EACCES))));
 }
 
+TEST_F(SourceFileTest, LinkPlantedByAnotherUserInAStickyFolderIsNotFollowedAsRoot) {
+    if (!ProtectedSymlinksOn())
+        GTEST_SKIP() << "the kernel follows planted links here (fs.protected_symlinks is 0)";
+    writeFile("secret.htm", "root only");
+    std::filesystem::permissions(pathOf("secret.htm"), std::filesystem::perms::owner_read);
+    std::filesystem::create_directory(pathOf("shared"));
+    std::filesystem::permissions(pathOf("shared"), static_cast<std::filesystem::perms>(01777));
+    std::filesystem::permissions(folder(), static_cast<std::filesystem::perms>(0755));
+    if (!PlantLinkAsNobody(pathOf("secret.htm"), pathOf("shared/index.htm")))
+        GTEST_SKIP() << "only root can plant a link as another user";
+    // The kernel's rule decides, as it does for a plain shell reading through the link.
+    EXPECT_FALSE(SourceExists(pathOf("shared/index.htm")));
+    EXPECT_THAT([&] { LoadSourceFile(pathOf("shared/index.htm"), kRoomy); },
+                ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf("shared/index.htm"), EACCES))));
+}
+
 TEST_F(SourceFileTest, WriterHoldingTheFileKeepsUsOutButOtherReadersDoNot) {
     writeFile("page.htm", "page");
     {
