@@ -125,10 +125,8 @@ void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
     if (isLink) {
         // The link stays; the file it names is replaced, in the folder that file is in.
         folder = platform::FolderOf(old, entry);
-        if (!folder.isOpen()) {
-            WriteInPlace(old, status, bytes);
-            return;
-        }
+        if (!folder.isOpen())
+            ThrowCannotCreate(name, errno);
     }
 
     // Step 2: write the whole document beside it and force it to disk, so that neither a
@@ -138,8 +136,9 @@ void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
     if (!replacement.isOpen()) {
         // A folder that takes no new entries may still hold a file the user may write; write
         // through it as the program always did. Any other failure (a full disk) would cost
-        // the old document, so it is refused.
-        if (!old.isOpen() || (errno != EACCES && errno != EPERM))
+        // the old document, so it is refused. Never through a link: what looks like a plain
+        // file in a folder that takes none may be a kernel setting (/sys, /proc).
+        if (!old.isOpen() || isLink || (errno != EACCES && errno != EPERM))
             ThrowCannotCreate(name, errno);
         WriteInPlace(old, status, bytes);
         return;

@@ -94,8 +94,8 @@ Folder OpenFolderOf(const std::string &name, std::string &entry);
 File OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink);
 
 // The folder that holds the open file `file` and its entry name there (set in `entry`),
-// asked of the system, not worked out from a link's text; closed when the system cannot tell
-// or the entry found no longer names that file.
+// asked of the system, not worked out from a link's text; closed with errno set when the
+// system cannot tell, and with ENOENT when the entry found no longer names that file.
 Folder FolderOf(const File &file, std::string &entry);
 
 // A new file that is to take an entry's place. It is made in `folder` without a name where the

@@ -190,26 +190,38 @@ Folder FolderOf(const File &file, std::string &entry) {
     // The kernel keeps the path it opened the file by; read back, it names the file's folder.
     std::string path(4096, '\0');
     const ssize_t length = ::readlink(ProcName(file).c_str(), path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size() || path[0] != '/')
+    if (length < 0)
         return {};
+    if (length == 0 || static_cast<std::size_t>(length) >= path.size() || path[0] != '/') {
+        errno = ENOENT; // somewhere this process cannot name
+        return {};
+    }
     path.resize(static_cast<std::size_t>(length));
     Folder folder = OpenFolderOf(path, entry);
-    if (!folder.isOpen() || entry.empty())
+    if (!folder.isOpen())
         return {};
     // Whatever came of the path since, the folder only counts if it holds this very file.
     struct stat opened {};
     struct stat found {};
     if (::fstat(Descriptor(file), &opened) != 0 ||
-        ::fstatat(Descriptor(folder), entry.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
-        opened.st_dev != found.st_dev || opened.st_ino != found.st_ino)
+        ::fstatat(Descriptor(folder), entry.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
+    if (opened.st_dev != found.st_dev || opened.st_ino != found.st_ino) {
+        errno = ENOENT;
+        return {};
+    }
     return folder;
 }
 
 Replacement::Replacement(const Folder &folder) : folder_(folder) {
     const int directory = Descriptor(folder);
-    // A file without a name cannot be left behind by a process that ends halfway.
-    int descriptor = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // A file without a name cannot be left behind by a process that ends halfway. It gets its
+    // name through /proc; without that, only a privileged process could give it one.
+    static const bool canNameLater = ::access("/proc/self/fd", X_OK) == 0;
+    int descriptor = -1;
+    errno = EOPNOTSUPP;
+    if (canNameLater)
+        descriptor = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // The file system has no such files: one with a fresh name of our own instead.
         for (int attempt = 0; attempt < kNameAttempts && descriptor < 0; ++attempt) {

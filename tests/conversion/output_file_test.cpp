@@ -392,6 +392,21 @@ TEST_F(OutputFileTest, LinksNotToBeWrittenThroughAreRefused) {
     ::close(reader);
 }
 
+TEST_F(OutputFileTest, LinkedFileInAFolderThatTakesNoNewFilesIsNotWrittenInPlace) {
+    // In a folder that takes no files, what looks like a plain file may be a kernel setting
+    // (/sys, /proc); through a link, only a replacement is made.
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "no unprivileged user to run as";
+    fs::create_directory(pathOf("pages"));
+    writeFile("pages/kt517.xml", kOldDocument);
+    fs::permissions(pathOf("pages/kt517.xml"), static_cast<fs::perms>(0666));
+    fs::permissions(pathOf("pages"), static_cast<fs::perms>(0555));
+    fs::create_symlink("pages/kt517.xml", pathOf("kt517.xml"));
+    shareFolder(true);
+    expectRefused(pathOf("kt517.xml"), CreateMessage(pathOf("kt517.xml"), EACCES), kNewDocument,
+                  Unprivileged());
+}
+
 TEST_F(OutputFileTest, LinkPlantedByAnotherUserInAStickyFolderIsNotFollowedAsRoot) {
     if (!ProtectedSymlinksOn())
         GTEST_SKIP() << "the kernel follows planted links here (fs.protected_symlinks is 0)";
