@@ -98,10 +98,10 @@ File OpenEntryToWrite(const Folder &folder, const std::string &entry, bool follo
 // system cannot tell, and with ENOENT when the entry found no longer names that file.
 Folder FolderOf(const File &file, std::string &entry);
 
-// A new file that is to take an entry's place. It is made in `folder` without a name where the
-// system offers that, otherwise under a name of kTemporaryPrefix and six letters or digits; created
-// as creating the entry directly would create it (0666 less the umask, the folder's default ACL),
-// and removed again unless placed. Its name is never longer than that, whatever the entry's name.
+// A new file that is to take an entry's place. It is made in `folder` without a name where
+// the system offers that, otherwise under kTemporaryPrefix and six letters or digits; created
+// as creating the entry directly would create it (0666 less the umask, the folder's default
+// ACL), and removed again unless placed. Its name never grows with the entry's name.
 class Replacement {
   public:
     // isOpen() is false, with errno set, when the folder takes no new file.
