@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace kt517::bench {
 
 namespace {
@@ -56,6 +58,12 @@ std::map<std::string, double> RunForMedians() {
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return reporter.medians();
+}
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 char **WithRepetitionFlags(int &argc, char **argv) {

@@ -23,6 +23,11 @@ bool ReportFigure(std::string_view name, double measured, Goal goal, double targ
 // Prints the usual console table as it goes.
 std::map<std::string, double> RunForMedians();
 
+// How many minor page faults the process has taken so far: each is a page of memory touched
+// for the first time since the system handed it out, so a side that copies into fresh memory
+// shows it here.
+long MinorFaults();
+
 // `argv` with the default repetition flags put in front, so that flags given on the command
 // line still win; the strings live as long as the program.
 char **WithRepetitionFlags(int &argc, char **argv);

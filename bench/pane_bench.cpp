@@ -155,20 +155,32 @@ void ReportSides(benchmark::State &state, const char *first, double firstSeconds
 
 // Each iteration a run that brings the other page, then the bare widget call that shows the
 // same text in a pane of its own: the two sides take turns, so noise falls on both alike.
+// Each side's page faults are counted too: the two sides share the heap, and the figure moves
+// with which of them gets memory the system must hand out afresh.
 void ChangedRunAgainstBareCall(benchmark::State &state, const PageStyle &style) {
+    using kt517::bench::MinorFaults;
     double run = 0;
     double bare = 0;
+    long runFaults = 0;
+    long bareFaults = 0;
     for (auto _ : state) {
         const std::string page = fixture->otherPage(style);
+        const long startFaults = MinorFaults();
         const auto start = Clock::now();
         fixture->run(page, state);
         const auto between = Clock::now();
+        const long betweenFaults = MinorFaults();
         fixture->barePane->setPlainText(fixture->shown[page]);
         Settle();
         run += Seconds(between - start);
         bare += Seconds(Clock::now() - between);
+        runFaults += betweenFaults - startFaults;
+        bareFaults += MinorFaults() - betweenFaults;
     }
     ReportSides(state, "run_ms", run, "bare_ms", bare);
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["run_faults"] = static_cast<double>(runFaults) / iterations;
+    state.counters["bare_faults"] = static_cast<double>(bareFaults) / iterations;
 }
 
 // Each iteration a run that brings the other page, then a run of the same page again.
