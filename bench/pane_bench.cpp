@@ -23,6 +23,7 @@
 #include "application.h"
 #include "figures.h"
 #include "kt517u1.h"
+#include "output_file.h"
 #include "pane_text.h"
 #include "sample_files.h"
 
@@ -183,20 +184,28 @@ void ChangedRunAgainstBareCall(benchmark::State &state, const PageStyle &style) 
     state.counters["bare_faults"] = static_cast<double>(bareFaults) / iterations;
 }
 
-// Each iteration a run that brings the other page, then a run of the same page again.
+// Each iteration a run that brings the other page, then a run of the same page again. An
+// unchanged run still reads and compares the page and writes the document safely to disk; the
+// last is timed once more on its own after both runs, as the part the disk decides.
 void UnchangedRunAgainstChangedRun(benchmark::State &state, const PageStyle &style) {
+    const std::string document = fixture->folder.prefix() + "kt517.xml";
     double changed = 0;
     double unchanged = 0;
+    double save = 0;
     for (auto _ : state) {
         const std::string page = fixture->otherPage(style);
         const auto start = Clock::now();
         fixture->run(page, state);
         const auto between = Clock::now();
         fixture->run(page, state);
+        const auto saveStart = Clock::now();
+        kt517::ReplaceOutputFile(document, fixture->window.outputText());
         changed += Seconds(between - start);
-        unchanged += Seconds(Clock::now() - between);
+        unchanged += Seconds(saveStart - between);
+        save += Seconds(Clock::now() - saveStart);
     }
     ReportSides(state, "unchanged_ms", unchanged, "changed_ms", changed);
+    state.counters["save_ms"] = save / static_cast<double>(state.iterations()) * 1e3;
 }
 
 std::string BenchmarkName(const char *comparison, const PageStyle &style) {
