@@ -3,6 +3,7 @@
 
 #include <QLocale>
 
+#include "settings_change.h"
 #include "system_text.h"
 
 namespace kt517 {
@@ -17,7 +18,7 @@ std::string DecimalSeparatorFor(const QString &symbol) {
 }
 
 std::string CurrentDecimalSeparator() {
-    return DecimalSeparatorFor(QLocale().decimalPoint());
+    return DecimalSeparatorFor(RegionalDecimalSymbol());
 }
 
 } // namespace kt517

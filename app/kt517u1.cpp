@@ -20,6 +20,7 @@
 #include "mnemonic_label.h"
 #include "run_cycle.h"
 #include "run_error.h"
+#include "settings_change.h"
 #include "system_text.h"
 #include "window_defaults.h"
 #include "window_font.h"
@@ -94,6 +95,7 @@ TKT517f1::TKT517f1(Application &application, const PathOptions &paths)
     // Before any control is made, so that each is laid out and sized in it once, and the
     // default face is never loaded.
     setFont(WindowFont());
+    WatchSettingsChanges(*this);
 
     // The controls that take the focus are made in tab order, so the focus chain needs no
     // repair; the labels never take it.

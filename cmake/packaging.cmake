@@ -2,7 +2,8 @@
 # The Debian package: `cpack -G DEB` in a build folder. It holds what `cmake --install` puts
 # under the prefix: the program, its desktop entry, icon and software-list entry, the user unit
 # for the service mode, the manual page, and the licence and change log in the form Debian
-# keeps them.
+# keeps them. In a Windows build, the
+# installer: `cpack -G NSIS`.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kt517)
@@ -53,6 +54,26 @@ if(UNIX)
         COMMENT "Compressing the change log")
     add_custom_target(compressed_changelog ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz")
     install(FILES "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+if(WIN32)
+    # A 64-bit installer (NSIS makes 32-bit ones unless told) into Program Files, with a
+    # Start menu entry and an uninstaller that removes what it installed, registry key too.
+    set(CPACK_GENERATOR NSIS)
+    set(CPACK_PACKAGE_FILE_NAME "kt517-${PROJECT_VERSION}-win64")
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY kt517)
+    set(CPACK_PACKAGE_VENDOR example.org)
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    set(CPACK_NSIS_DISPLAY_NAME kt517)
+    set(CPACK_NSIS_PACKAGE_NAME kt517)
+    set(CPACK_PACKAGE_EXECUTABLES kt517 kt517)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME kt517.exe)
+    set(CPACK_NSIS_MUI_ICON "${KT517_ICON}")
+    set(CPACK_NSIS_MUI_UNIICON "${KT517_ICON}")
+    set(CPACK_NSIS_URL_INFO_ABOUT "http://example.org/")
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 endif()
 
 include(CPack)

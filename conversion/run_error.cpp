@@ -15,6 +15,8 @@ std::string FileMessage(const char *phrase, const std::string &name, int error) 
 
 } // namespace
 
+#ifndef _WIN32
+// The Windows file layer gives the full path as the system expands it.
 std::string FullPathOf(const std::string &name) {
     std::error_code ignored;
     // An empty name still deserves a path the user can recognise: the current directory.
@@ -23,6 +25,7 @@ std::string FullPathOf(const std::string &name) {
         return name;
     return absolute.lexically_normal().string();
 }
+#endif
 
 std::string ErrorDialogText(std::string_view message) {
     std::string text(message);

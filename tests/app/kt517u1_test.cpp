@@ -17,6 +17,10 @@
 #include <clocale>
 #include <memory>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "application.h"
 #include "decimal_separator.h"
 #include "expected_texts.h"
@@ -49,16 +53,24 @@ QByteArray Document(const QByteArray &value) {
     return QByteArray::fromStdString(ExpectedDocument(value.toStdString()));
 }
 
-// Another process holding an exclusive flock on a file for as long as the object lives.
+// Another process holding an exclusive flock on a file for as long as the object lives; on
+// Windows, holding it open for writing, sharing only reading, which locks readers out there.
 class LockedByAnotherProcess {
   public:
     explicit LockedByAnotherProcess(const QString &path) {
+#ifdef _WIN32
+        locker_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../hold_open.exe"),
+                      {QStringLiteral("write"), QStringLiteral("r"), path});
+        const QByteArray said = "held";
+#else
         locker_.start(QStringLiteral("flock"),
                       {QStringLiteral("--exclusive"), QStringLiteral("--nonblock"), path,
                        QStringLiteral("sh"), QStringLiteral("-c"),
                        QStringLiteral("echo locked; read ignored")});
+        const QByteArray said = "locked";
+#endif
         // The lock is held once the child says so; it ends when its input closes.
-        if (!locker_.waitForReadyRead(10000) || locker_.readLine() != "locked\n")
+        if (!locker_.waitForReadyRead(10000) || locker_.readLine().trimmed() != said)
             qFatal("another process could not lock %s", qPrintable(path));
     }
     ~LockedByAnotherProcess() {
@@ -69,6 +81,45 @@ class LockedByAnotherProcess {
   private:
     QProcess locker_;
 };
+
+#ifdef _WIN32
+// The decimal symbol of the user's regional settings set to `symbol` for as long as the object
+// lives. The end-to-end test changes it too; CTest keeps the two apart.
+class RegionalDecimalSymbol {
+  public:
+    explicit RegionalDecimalSymbol(const wchar_t *symbol) {
+        DWORD size = sizeof saved_;
+        hadOne_ = RegGetValueW(HKEY_CURRENT_USER, kKey, L"sDecimal", RRF_RT_REG_SZ, nullptr, saved_,
+                               &size) == ERROR_SUCCESS;
+        set(symbol);
+    }
+    ~RegionalDecimalSymbol() {
+        if (hadOne_)
+            set(saved_);
+        else
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"sDecimal");
+    }
+
+  private:
+    static constexpr const wchar_t *kKey = L"Control Panel\\International";
+    static void set(const wchar_t *symbol) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"sDecimal", REG_SZ, symbol,
+                        static_cast<DWORD>((wcslen(symbol) + 1) * sizeof(wchar_t)));
+    }
+    wchar_t saved_[8] = {};
+    bool hadOne_ = false;
+};
+#endif
+
+// The error a file held by LockedByAnotherProcess gives a run that opens it, and the one a
+// missing folder gives.
+#ifdef _WIN32
+constexpr int kLockedError = ERROR_SHARING_VIOLATION;
+constexpr int kMissingFolderError = ERROR_PATH_NOT_FOUND;
+#else
+constexpr int kLockedError = EWOULDBLOCK;
+constexpr int kMissingFolderError = ENOENT;
+#endif
 
 } // namespace
 
@@ -317,10 +368,10 @@ void WindowTest::missingSourceIsReportedInThePane() {
 
     doIt();
 
-    const std::string report = ExpectedNotFoundReport((path + file).toStdString());
+    const std::string report = ExpectedNotFoundReport((path + file).toLocal8Bit().toStdString());
     QCOMPARE(window_->sourceText(), report);
     QCOMPARE(child<QPlainTextEdit>("meSource")->toPlainText(),
-             QString::fromStdString(report).replace("\r\n", "\n"));
+             QString::fromLocal8Bit(report.c_str()).replace("\r\n", "\n"));
     QCOMPARE(window_->outputText(), "");
     QCOMPARE(child<QLabel>("laTmp")->text(), "laTmp");
     QCOMPARE(TestApplication()->errorDialog(), nullptr);
@@ -425,7 +476,7 @@ void WindowTest::failedOpenShowsTheDialog() {
     }
     const std::string expected = "Cannot open file \"" +
                                  kt517::FullPathOf(sourcePath().toStdString()) + "\". " +
-                                 kt517::SystemErrorText(EWOULDBLOCK) + ".";
+                                 kt517::SystemErrorText(kLockedError) + ".";
     QMessageBox *dialog = checkedDialog(QString::fromStdString(expected));
     QVERIFY(dialog != nullptr);
     QCOMPARE(QApplication::activeModalWidget(), dialog);
@@ -450,7 +501,7 @@ void WindowTest::failedCreateShowsTheDialog() {
 
     const std::string expected = "Cannot create file \"" +
                                  kt517::FullPathOf((missing + "kt517.xml").toStdString()) + "\". " +
-                                 kt517::SystemErrorText(ENOENT) + ".";
+                                 kt517::SystemErrorText(kMissingFolderError) + ".";
     QVERIFY(checkedDialog(QString::fromStdString(expected)) != nullptr);
     QCOMPARE(window_->outputText(), Document("22.5").toStdString());
     QCOMPARE(window_->sourceText(), PaneText(page));
@@ -527,7 +578,12 @@ void WindowTest::decimalSeparatorRule_data() {
     QTest::addColumn<QByteArray>("separator");
     QTest::newRow("point") << "." << QByteArray(".");
     QTest::newRow("comma") << "," << QByteArray(",");
+#ifdef _WIN32
+    // The ANSI code pages of Western Europe have no such character.
+    QTest::newRow("Arabic, beyond ASCII") << "\u066b" << QByteArray(".");
+#else
     QTest::newRow("Arabic, beyond ASCII") << "\u066b" << QString("\u066b").toLocal8Bit();
+#endif
     QTest::newRow("empty: none") << "" << QByteArray("");
     QTest::newRow("two characters") << ",," << QByteArray(".");
     QTest::newRow("outside the BMP") << "\U0001D7CE" << QByteArray(".");
@@ -542,9 +598,18 @@ void WindowTest::decimalSeparatorRule() {
 void WindowTest::commaLocaleReachesTheDocument() {
     pointAtFolder();
     writeSource(Page("<p>Outside: 72.5 F</p>"));
+#ifdef _WIN32
+    // The user makes the decimal symbol a comma; then the taskbar is made anew, as after a
+    // change of the user's session. (The settings-change message itself cannot be posted: the
+    // end-to-end test sends it.)
+    RegionalDecimalSymbol comma(L",");
+    PostThreadMessageW(GetCurrentThreadId(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    QTRY_COMPARE(window_->decimalSeparator(), ",");
+#else
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QEvent change(QEvent::LocaleChange);
     QCoreApplication::sendEvent(window_.get(), &change);
+#endif
 
     doIt();
 
@@ -594,6 +659,11 @@ void WindowTest::markerShowsMnemonics() {
     QFETCH(QString, shown);
     QFETCH(bool, underlined);
     auto *label = child<QLabel>("laTmp");
+#ifdef _WIN32
+    // Windows hides the underlines until the user holds Alt, as its own labels do.
+    if (underlined)
+        QSKIP("Windows draws mnemonic underlines only while Alt is held");
+#endif
 
     window_->setMarker(marker.toStdString());
 
@@ -663,23 +733,30 @@ void WindowTest::systemTextAgreesWithTheToolkit() {
     // What a pane shows and what the document publishes for the same bytes.
     const std::string published = kt517::platform::Utf8FromSystemText(bytes.toStdString());
     QCOMPARE(kt517::FromSystemText(bytes.toStdString()), QString::fromStdString(published));
-    QCOMPARE(kt517::FromSystemText(bytes.toStdString()), QString::fromUtf8(bytes));
+    // The toolkit's own decoding of the system encoding: UTF-8 on Linux, the ANSI code page
+    // on Windows.
+    QCOMPARE(kt517::FromSystemText(bytes.toStdString()), QString::fromLocal8Bit(bytes));
 }
 
 void WindowTest::textBeyondAsciiIsOneEncodingEverywhere() {
-    // Whatever the C library's locale says; the toolkit takes UTF-8 either way.
+    // Whatever the C library's locale says; the toolkit takes the system encoding either way.
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
-    const QByteArray line20 = "<p>Outside: 22\xc2\xb0 C</p>";
+    // The degree sign in the system encoding: two bytes of UTF-8 on Linux, one on Windows,
+    // where the value's four bytes then end in a blank.
+    const QByteArray field = "22" + QStringLiteral("\u00b0").toLocal8Bit() + " C";
+    const QString value = QString::fromLocal8Bit(field.left(4));
+    const QByteArray line20 = "<p>Outside: " + field + "</p>";
     pointAtFolder();
     writeSource(Page(line20));
 
     doIt();
 
     std::setlocale(LC_ALL, saved.c_str());
-    QCOMPARE(output(), Document("22\xc2\xb0"));
-    QCOMPARE(child<QLabel>("laTmp")->text(), QString::fromUtf8("xx22\xc2\xb0xx"));
-    QVERIFY(child<QPlainTextEdit>("meSource")->toPlainText().contains(QString::fromUtf8(line20)));
+    QCOMPARE(output(), Document(value.toUtf8()));
+    QCOMPARE(child<QLabel>("laTmp")->text(), "xx" + value + "xx");
+    QVERIFY(
+        child<QPlainTextEdit>("meSource")->toPlainText().contains(QString::fromLocal8Bit(line20)));
 }
 
 void WindowTest::endsWithExitCodeZero_data() {

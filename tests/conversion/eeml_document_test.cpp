@@ -49,12 +49,14 @@ class EemlValueLineTest : public testing::Test {
     std::string saved_;
 };
 
+#ifndef _WIN32
 std::string Replacements(int count) {
     std::string text;
     for (int i = 0; i < count; ++i)
         text += "\xef\xbf\xbd";
     return text;
 }
+#endif
 
 TEST_F(EemlValueLineTest, ValueIsMadeSafeForUtf8Xml) {
     struct Case {
@@ -65,6 +67,15 @@ TEST_F(EemlValueLineTest, ValueIsMadeSafeForUtf8Xml) {
         {"ab  ", "      <value>ab  </value>"},
         {"a&b", "      <value>a&amp;b</value>"},
         {"<1>", "      <value>&lt;1&gt;</value>"},
+#ifdef _WIN32
+        // The ANSI code page of Western Europe, whatever the C library's locale says.
+        {"22\xb0"
+         "C",
+         "      <value>22\xc2\xb0"
+         "C</value>"},
+        {"\x80\xe9", "      <value>\xe2\x82\xac\xc3\xa9</value>"},
+        {"\x01\t", "      <value>\xef\xbf\xbd\t</value>"},
+#else
         {"\xc3\xa9t\xc3\xa9", "      <value>\xc3\xa9t\xc3\xa9</value>"}, // valid UTF-8 kept
         {"22\xc2\xb0"
          "C",
@@ -82,6 +93,7 @@ TEST_F(EemlValueLineTest, ValueIsMadeSafeForUtf8Xml) {
         {"\xef\xbf\xbe\xef\xbf\xbf",
          "      <value>\xef\xbf\xbd\xef\xbf\xbd</value>"}, // non-characters // no control chars in
                                                            // XML
+#endif
     };
     for (const std::string &locale : locales()) {
         SCOPED_TRACE(locale);

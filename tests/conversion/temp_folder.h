@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,22 @@
 class TempFolderTest : public testing::Test {
   protected:
     void SetUp() override {
+#ifdef _WIN32
+        // No mkdtemp here; a new folder under a random name does the same.
+        std::random_device seed;
+        for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
+            auto name =
+                std::filesystem::temp_directory_path() / ("kt517-test-" + std::to_string(seed()));
+            if (std::filesystem::create_directory(name))
+                folder_ = name;
+        }
+        ASSERT_FALSE(folder_.empty());
+#else
         std::string pattern =
             (std::filesystem::temp_directory_path() / "kt517-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
+#endif
     }
 
     void TearDown() override {
@@ -33,8 +46,12 @@ class TempFolderTest : public testing::Test {
     }
 
     // The folder with a trailing slash, as a path field holds it.
-    std::string folder() const { return folder_.string() + "/"; }
-    std::string pathOf(std::string_view name) const { return (folder_ / name).string(); }
+    std::string folder() const {
+        return folder_.string() + "/";
+    }
+    std::string pathOf(std::string_view name) const {
+        return folder() + std::string(name);
+    }
 
     void writeFile(std::string_view name, std::string_view bytes) const {
         std::ofstream out(pathOf(name), std::ios::binary | std::ios::trunc);

@@ -1,0 +1,65 @@
+# SPDX-License-Identifier: MIT
+# The Windows program: a window program (no console) whose file carries the icon, installed
+# with the Qt and MinGW run-time libraries it loads, in one folder.
+
+# The icon, drawn from the same picture as everywhere else at the sizes the shell asks for.
+find_program(KT517_RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(KT517_ICOTOOL icotool REQUIRED)
+set(icon_sizes 16 24 32 48 64 256)
+set(icon_pngs)
+foreach(size IN LISTS icon_sizes)
+    set(png ${CMAKE_CURRENT_BINARY_DIR}/icon/kt517-${size}.png)
+    add_custom_command(OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/icon
+        COMMAND ${KT517_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
+                ${CMAKE_CURRENT_SOURCE_DIR}/icons/kt517.svg
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/icons/kt517.svg VERBATIM)
+    list(APPEND icon_pngs ${png})
+endforeach()
+set(KT517_ICON ${CMAKE_CURRENT_BINARY_DIR}/kt517.ico)
+add_custom_command(OUTPUT ${KT517_ICON}
+    COMMAND ${KT517_ICOTOOL} --create --output=${KT517_ICON} ${icon_pngs}
+    DEPENDS ${icon_pngs} VERBATIM)
+set(KT517_ICON ${KT517_ICON} PARENT_SCOPE)
+
+# IDI_ICON1 is the name Qt looks for in the program file: windows without an icon of their
+# own, the window included, then show this one.
+enable_language(RC)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/kt517.rc "IDI_ICON1 ICON \"kt517.ico\"\n")
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/kt517.rc PROPERTIES
+    OBJECT_DEPENDS ${KT517_ICON})
+target_sources(kt517 PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/kt517.rc)
+set_target_properties(kt517 PROPERTIES WIN32_EXECUTABLE ON)
+
+# What the program loads at run time, beside it: Qt's libraries and the plugins for the
+# window system and the native style, and the MinGW run-time libraries they all need.
+get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
+get_filename_component(qt_bin ${qt_core_dll} DIRECTORY)
+get_filename_component(qt_prefix ${qt_bin} DIRECTORY)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                OUTPUT_VARIABLE libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_seh-1.dll
+                OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
+                OUTPUT_VARIABLE libwinpthread OUTPUT_STRIP_TRAILING_WHITESPACE)
+foreach(library IN ITEMS libstdcxx libgcc libwinpthread)
+    if(NOT IS_ABSOLUTE "${${library}}")
+        message(FATAL_ERROR "The compiler does not know where ${library} is")
+    endif()
+endforeach()
+
+install(TARGETS kt517 RUNTIME DESTINATION .)
+install(FILES ${qt_bin}/Qt6Core.dll ${qt_bin}/Qt6Gui.dll ${qt_bin}/Qt6Widgets.dll
+              ${libstdcxx} ${libgcc} ${libwinpthread}
+        DESTINATION .)
+install(FILES ${qt_prefix}/plugins/platforms/qwindows.dll DESTINATION platforms)
+install(FILES ${qt_prefix}/plugins/styles/qwindowsvistastyle.dll DESTINATION styles)
+# The libraries come with their symbols, which the user has no use for: less than half the
+# size without them.
+install(CODE "
+    file(GLOB_RECURSE libraries \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+    foreach(library IN LISTS libraries)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${library}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+")

@@ -1,0 +1,640 @@
+// SPDX-License-Identifier: MIT
+// The file work on Windows. Files and folders hold the system's HANDLEs. Names are single-byte
+// text in the ANSI code page, as the program holds them; inside a folder the work goes by the
+// folder's own full name as the system reports it for the open handle, which it holds without
+// sharing deletion, so the folder cannot be renamed or removed under us.
+//
+// The callers test errno for a few POSIX conditions, so a failure sets errno to the nearest
+// one and remembers the system's own error code; ErrorText then gives the system's own text
+// for that code.
+#include "platform_file.h"
+#include "run_error.h"
+#include "system_encoding.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <utility>
+
+namespace kt517::platform {
+
+namespace {
+
+// The open document a File may stand for (see OpenEntryToWrite): its full name and what it
+// was when checked. The system does not replace a file that any handle holds open, our own
+// included, so a document is held open only while it is written through.
+struct Document {
+    std::wstring path;
+    FileStatus status;
+    DWORD attributes = 0;
+    HANDLE writing = INVALID_HANDLE_VALUE;
+};
+
+std::mutex documentsGuard;
+std::map<std::intptr_t, Document> documents; // by the key a File holds, always below -1
+std::intptr_t nextDocumentKey = -2;
+
+// The last failure: the system's code, and the errno value it was given as.
+thread_local DWORD lastSystemError = 0;
+thread_local int lastErrno = 0;
+
+// A web server or a virus scanner that has the document open holds up its replacement for a
+// moment; this long is still nothing to a run every seven minutes.
+constexpr int kBusyRetries = 20;
+constexpr auto kBusyPause = std::chrono::milliseconds(50);
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The attributes a replaced document passes to its successor.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+int ErrnoFor(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+        return EINVAL;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return ELOOP;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    default:
+        return EIO;
+    }
+}
+
+// The system's code for an errno value the program itself chose (a name ending in a
+// separator, a link to something that is not a file).
+DWORD SystemErrorFor(int error) {
+    switch (error) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return ERROR_SHARING_VIOLATION;
+    case EEXIST:
+        return ERROR_FILE_EXISTS;
+    case EINVAL:
+        return ERROR_INVALID_NAME;
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
+    case EFBIG:
+        return ERROR_FILE_TOO_LARGE;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+bool Fail(DWORD error) {
+    lastSystemError = error;
+    lastErrno = ErrnoFor(error);
+    errno = lastErrno;
+    return false;
+}
+
+bool FailWithLastError() {
+    return Fail(GetLastError());
+}
+
+bool IsBusy(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED;
+}
+
+std::wstring Wide(std::string_view text) {
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+// The name the system knows the open `handle` by, in the "\\?\" form that takes any length.
+std::wstring FinalPath(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(),
+                                                       static_cast<DWORD>(path.size()), 0);
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
+std::int64_t UnixSeconds(const FILETIME &time) {
+    // FILETIME counts 100 ns steps from 1601.
+    const std::uint64_t ticks = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
+}
+
+void FillStatus(DWORD attributes, std::uint64_t size, const FILETIME &written, bool onDisk,
+                FileStatus &status) {
+    status.isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.isRegular = !status.isDirectory && onDisk;
+    status.size = size;
+    status.mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    // Owners are security identifiers here; every file counts as the process's own.
+    status.owner = 0;
+    status.group = 0;
+    status.modified = UnixSeconds(written);
+}
+
+} // namespace
+
+struct NativeAccess {
+    static std::intptr_t key(const File &file) { return file.handle_; }
+    static HANDLE handle(const Folder &folder) { return reinterpret_cast<HANDLE>(folder.handle_); }
+    static File file(std::intptr_t key) {
+        File file;
+        file.handle_ = key;
+        return file;
+    }
+    static Folder folder(HANDLE handle) {
+        Folder folder;
+        folder.handle_ = reinterpret_cast<std::intptr_t>(handle);
+        return folder;
+    }
+    static std::intptr_t release(File &file) { return std::exchange(file.handle_, -1); }
+    static std::intptr_t release(Folder &folder) { return std::exchange(folder.handle_, -1); }
+};
+
+namespace {
+
+File FileOf(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE) {
+        FailWithLastError();
+        return File();
+    }
+    return NativeAccess::file(reinterpret_cast<std::intptr_t>(handle));
+}
+
+// The handle that reads or writes `file`: its own, or for a document the one opened for
+// writing through it, opened on first use.
+HANDLE HandleOf(const File &file) {
+    const std::intptr_t key = NativeAccess::key(file);
+    if (key >= 0)
+        return reinterpret_cast<HANDLE>(key);
+    const std::lock_guard<std::mutex> lock(documentsGuard);
+    const auto document = documents.find(key);
+    if (document == documents.end())
+        return INVALID_HANDLE_VALUE;
+    if (document->second.writing == INVALID_HANDLE_VALUE)
+        document->second.writing =
+            CreateFileW(document->second.path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return document->second.writing;
+}
+
+const Document *DocumentOf(const File &file) {
+    const std::lock_guard<std::mutex> lock(documentsGuard);
+    const auto document = documents.find(NativeAccess::key(file));
+    return document == documents.end() ? nullptr : &document->second;
+}
+
+void CloseFile(std::intptr_t key) {
+    const DWORD saved = GetLastError();
+    const int savedErrno = errno;
+    if (key >= 0) {
+        CloseHandle(reinterpret_cast<HANDLE>(key));
+    } else if (key < -1) {
+        const std::lock_guard<std::mutex> lock(documentsGuard);
+        const auto document = documents.find(key);
+        if (document != documents.end()) {
+            if (document->second.writing != INVALID_HANDLE_VALUE)
+                CloseHandle(document->second.writing);
+            documents.erase(document);
+        }
+    }
+    SetLastError(saved);
+    errno = savedErrno;
+}
+
+void CloseFolder(std::intptr_t handle) {
+    if (handle != -1) {
+        const DWORD saved = GetLastError();
+        const int savedErrno = errno;
+        CloseHandle(reinterpret_cast<HANDLE>(handle));
+        SetLastError(saved);
+        errno = savedErrno;
+    }
+}
+
+std::wstring EntryPath(const Folder &folder, const std::string &entry) {
+    std::wstring path = FinalPath(NativeAccess::handle(folder));
+    if (!path.empty() && path.back() != L'\\')
+        path += L'\\';
+    return path + Wide(entry);
+}
+
+Folder OpenFolderNamed(const std::wstring &name) {
+    // Held without sharing deletion: the folder keeps its name while we work in it.
+    HANDLE handle = CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // A folder that is not there is a path that is not there.
+        Fail(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
+        return Folder();
+    }
+    return NativeAccess::folder(handle);
+}
+
+} // namespace
+
+File::File(File &&other) noexcept : handle_(NativeAccess::release(other)) {}
+
+File &File::operator=(File &&other) noexcept {
+    if (this != &other)
+        CloseFile(std::exchange(handle_, NativeAccess::release(other)));
+    return *this;
+}
+
+File::~File() {
+    CloseFile(handle_);
+}
+
+bool File::isOpen() const {
+    return handle_ != -1;
+}
+
+Folder::Folder(Folder &&other) noexcept : handle_(NativeAccess::release(other)) {}
+
+Folder &Folder::operator=(Folder &&other) noexcept {
+    if (this != &other)
+        CloseFolder(std::exchange(handle_, NativeAccess::release(other)));
+    return *this;
+}
+
+Folder::~Folder() {
+    CloseFolder(handle_);
+}
+
+bool Folder::isOpen() const {
+    return handle_ != -1;
+}
+
+// Others may read the page while we do, but nobody may write it: a page being rewritten fails
+// with the open message instead of showing half of it.
+File OpenToRead(const std::string &name) {
+    return FileOf(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The share mode of the open does what this lock does on POSIX systems.
+bool LockShared(const File &) {
+    return true;
+}
+
+bool StatusOf(const File &file, FileStatus &status) {
+    if (const Document *document = DocumentOf(file)) {
+        status = document->status;
+        return true;
+    }
+    const HANDLE handle = HandleOf(file);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        // Devices (NUL, CON) are neither files nor folders.
+        FillStatus(0, 0, FILETIME{}, false, status);
+        return true;
+    }
+    if (!GetFileInformationByHandle(handle, &info))
+        return FailWithLastError();
+    FillStatus(info.dwFileAttributes, (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+               info.ftLastWriteTime, true, status);
+    return true;
+}
+
+// The name is taken literally: a wildcard is a character the system refuses, not a pattern.
+bool StatusOfName(const std::string &name, FileStatus &status) {
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &info))
+        return FailWithLastError();
+    FillStatus(info.dwFileAttributes, (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+               info.ftLastWriteTime, true, status);
+    return true;
+}
+
+std::ptrdiff_t ReadSome(const File &file, char *buffer, std::size_t size) {
+    DWORD count = 0;
+    const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    if (!ReadFile(HandleOf(file), buffer, wanted, &count, nullptr)) {
+        FailWithLastError();
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(count);
+}
+
+std::ptrdiff_t WriteSome(const File &file, const char *bytes, std::size_t size) {
+    DWORD count = 0;
+    const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    if (!WriteFile(HandleOf(file), bytes, wanted, &count, nullptr)) {
+        FailWithLastError();
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(count);
+}
+
+Folder OpenFolderOf(const std::string &name, std::string &entry) {
+    // Both separators count; so does the colon of a drive letter ("C:x" is x in C:'s folder).
+    std::size_t separator = name.find_last_of("/\\");
+    if (separator == std::string::npos && name.size() >= 2 && name[1] == ':')
+        separator = 1;
+    if (separator == std::string::npos) {
+        entry = name;
+        return OpenFolderNamed(L".");
+    }
+    entry = name.substr(separator + 1);
+    std::wstring folder = Wide(name.substr(0, separator + 1));
+    // "C:" alone is the current folder of drive C, which the system names "C:.".
+    if (folder.size() == 2 && folder[1] == L':')
+        folder += L'.';
+    return OpenFolderNamed(folder);
+}
+
+// The open is the check that the document may be changed: a read-only attribute, a folder in
+// its place and the system's access rules all refuse it. It shares everything, so a reader of
+// the document never makes it fail; a writer that shares nothing does, for a moment only. A
+// file on disk is then let go again, since the system replaces no file that is held open; the
+// File stands for it, and opens it again only to be written through.
+File OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink) {
+    const std::wstring path = EntryPath(folder, entry);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (!followLink && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        Fail(ERROR_CANT_RESOLVE_FILENAME);
+        return File();
+    }
+    for (int attempt = 0;; ++attempt) {
+        HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_SHARING_VIOLATION || attempt == kBusyRetries) {
+                Fail(error);
+                return File();
+            }
+            std::this_thread::sleep_for(kBusyPause);
+            continue;
+        }
+        File opened = FileOf(handle);
+        if (GetFileType(handle) != FILE_TYPE_DISK)
+            return opened;
+        // Wine lets an administrator open a read-only file for writing; Windows does not.
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && attributes != INVALID_FILE_ATTRIBUTES) {
+            Fail(ERROR_ACCESS_DENIED);
+            return File();
+        }
+        Document document;
+        if (!StatusOf(opened, document.status))
+            return File();
+        document.path = FinalPath(handle);
+        if (document.path.empty()) {
+            FailWithLastError();
+            return File();
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        GetFileInformationByHandle(handle, &info);
+        document.attributes = info.dwFileAttributes;
+        opened = File();
+        const std::lock_guard<std::mutex> lock(documentsGuard);
+        const std::intptr_t key = nextDocumentKey--;
+        documents.emplace(key, std::move(document));
+        return NativeAccess::file(key);
+    }
+}
+
+Folder FolderOf(const File &file, std::string &entry) {
+    const Document *document = DocumentOf(file);
+    const std::wstring path = document != nullptr ? document->path : FinalPath(HandleOf(file));
+    const std::size_t separator = path.rfind(L'\\');
+    if (path.empty() || separator == std::wstring::npos) {
+        Fail(ERROR_FILE_NOT_FOUND);
+        return Folder();
+    }
+    const std::wstring name = path.substr(separator + 1);
+    const int length =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
+                            nullptr, 0, nullptr, nullptr);
+    entry.assign(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    BOOL lossy = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
+                        entry.data(), length, nullptr, &lossy);
+    // A name the code page cannot hold cannot be named again through it.
+    if (lossy) {
+        Fail(ERROR_FILE_NOT_FOUND);
+        return Folder();
+    }
+    return OpenFolderNamed(path.substr(0, separator + 1));
+}
+
+Replacement::Replacement(const Folder &folder) : folder_(folder) {
+    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::minstd_rand pick(seed());
+    std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name(kTemporaryPrefix);
+        for (std::size_t i = 0; i < kTemporaryRandomLength; ++i)
+            name += kLetters[letter(pick)];
+        // Nobody else reads or writes it; sharing deletion lets it be moved while still open.
+        HANDLE handle =
+            CreateFileW(EntryPath(folder, name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            file_ = FileOf(handle);
+            name_ = name;
+            return;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            FailWithLastError();
+            return;
+        }
+    }
+    Fail(ERROR_FILE_EXISTS);
+}
+
+Replacement::~Replacement() {
+    if (!name_.empty()) {
+        const DWORD saved = GetLastError();
+        const int savedErrno = errno;
+        file_ = File();
+        DeleteFileW(EntryPath(folder_, name_).c_str());
+        SetLastError(saved);
+        errno = savedErrno;
+    }
+}
+
+// A reader that has the document open holds the move up; it is tried again for a moment
+// before the failure counts.
+bool Replacement::placeAs(const std::string &entry) {
+    const std::wstring from = EntryPath(folder_, name_);
+    const std::wstring to = EntryPath(folder_, entry);
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            name_.clear();
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (!IsBusy(error) || attempt == kBusyRetries)
+            return Fail(error);
+        std::this_thread::sleep_for(kBusyPause);
+    }
+}
+
+bool CutTo(const File &file, std::uint64_t length) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(length);
+    const HANDLE handle = HandleOf(file);
+    return (SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle)) ||
+           FailWithLastError();
+}
+
+bool Sync(const File &file) {
+    return FlushFileBuffers(HandleOf(file)) || FailWithLastError();
+}
+
+void TrySetOwner(const File &, const FileStatus &) {}
+
+// There are no permission bits; a replacement takes its folder's access rules, as a new file
+// does.
+bool CopyAccess(const File &, const File &) {
+    return true;
+}
+
+// The document's attributes (archive, hidden, system, not indexed) pass to its successor.
+void TryCopyAttributes(const File &from, const File &to) {
+    const Document *document = DocumentOf(from);
+    if (document == nullptr)
+        return;
+    FILE_BASIC_INFO info{};
+    const DWORD kept = document->attributes & kKeptAttributes;
+    info.FileAttributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+    const DWORD saved = GetLastError();
+    SetFileInformationByHandle(HandleOf(to), FileBasicInfo, &info, sizeof info);
+    SetLastError(saved);
+}
+
+bool ListFolder(const Folder &folder, std::vector<std::string> &names) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(EntryPath(folder, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return FailWithLastError();
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(),
+                                               static_cast<int>(name.size()), nullptr, 0, nullptr,
+                                               nullptr);
+        std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
+                            bytes.data(), length, "?", nullptr);
+        names.push_back(std::move(bytes));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
+}
+
+bool StatusOfEntry(const Folder &folder, const std::string &entry, FileStatus &status) {
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!GetFileAttributesExW(EntryPath(folder, entry).c_str(), GetFileExInfoStandard, &info))
+        return FailWithLastError();
+    // A link is an entry of its own, not the file it names.
+    const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    FillStatus(info.dwFileAttributes, (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+               info.ftLastWriteTime, !link, status);
+    return true;
+}
+
+bool RemoveEntry(const Folder &folder, const std::string &entry) {
+    return DeleteFileW(EntryPath(folder, entry).c_str()) || FailWithLastError();
+}
+
+unsigned long CurrentUser() {
+    return 0;
+}
+
+std::int64_t Now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// Windows has no file-size signal.
+void IgnoreFileSizeSignal() {}
+
+// The system's text for the code behind the last failure when `error` is what it was given
+// as, otherwise for the nearest code; in the user's language and the ANSI code page.
+std::string ErrorText(int error) {
+    const DWORD code = error == lastErrno && lastSystemError != 0 ? lastSystemError
+                                                                    : SystemErrorFor(error);
+    char *buffer = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char *>(&buffer), 0, nullptr);
+    std::string text(buffer != nullptr ? buffer : "", length);
+    LocalFree(buffer);
+    // The system ends its texts with a line break.
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+} // namespace kt517::platform
+
+namespace kt517 {
+
+// As the system expands it: the current folder and drive put in front, "/" turned into "\",
+// "." and ".." taken out.
+std::string FullPathOf(const std::string &name) {
+    std::string full(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameA(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return name;
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
+} // namespace kt517

@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: MIT
+// The Windows file layer against real faults: other programs holding the page or the document
+// open, attributes, folders and names the system refuses. After each failure the previous
+// document is unchanged, byte for byte, and the message is exact.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "output_file.h"
+#include "run_error.h"
+#include "source_file.h"
+#include "temp_folder.h"
+
+namespace {
+
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+constexpr std::size_t kCapacity = 1 << 20;
+const std::string kOldDocument = "the previous document\r\n";
+const std::string kNewDocument = "the new document\r\n";
+
+// The system's text for `error` as the messages end it: no full stop, blank or line break.
+std::string SystemText(DWORD error) {
+    char buffer[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, buffer, sizeof buffer, nullptr);
+    while (length > 0 && std::string_view(" .\r\n").find(buffer[length - 1]) != std::string::npos)
+        --length;
+    return std::string(buffer, length);
+}
+
+// `path` as the system expands it: separators turned into backslashes.
+std::string Expanded(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string CannotOpen(const std::string &path, DWORD error) {
+    return "Cannot open file \"" + Expanded(path) + "\". " + SystemText(error);
+}
+
+std::string CannotCreate(const std::string &path, DWORD error) {
+    return "Cannot create file \"" + Expanded(path) + "\". " + SystemText(error);
+}
+
+// Another program holding `path` open with the access ("read" or "write") and the sharing
+// ("r", "w", "d" or "-") given, for as long as the object lives.
+class HeldByAnotherProgram {
+  public:
+    HeldByAnotherProgram(const std::string &access, const std::string &share,
+                         const std::string &path) {
+        char self[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        const auto helper = std::filesystem::path(self).parent_path() / "hold_open.exe";
+        std::string command =
+            "\"" + helper.string() + "\" " + access + " " + share + " \"" + path + "\"";
+
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE childOutput = nullptr, childInput = nullptr;
+        if (!CreatePipe(&output_, &childOutput, &inherit, 0) ||
+            !CreatePipe(&childInput, &input_, &inherit, 0))
+            throw std::runtime_error("no pipe for the other program");
+        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childInput;
+        startup.hStdOutput = childOutput;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
+                                            nullptr, nullptr, &startup, &process_);
+        CloseHandle(childOutput);
+        CloseHandle(childInput);
+        if (!started)
+            throw std::runtime_error("could not start " + command);
+        // The file is held once the other program says so.
+        char said[64] = {};
+        DWORD count = 0;
+        ReadFile(output_, said, sizeof said - 1, &count, nullptr);
+        if (std::string(said, count) != "held\n" && std::string(said, count) != "held\r\n")
+            throw std::runtime_error("the other program could not open " + path + ": " + said);
+    }
+    ~HeldByAnotherProgram() {
+        CloseHandle(input_);
+        WaitForSingleObject(process_.hProcess, 10000);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+        CloseHandle(output_);
+    }
+    HeldByAnotherProgram(const HeldByAnotherProgram &) = delete;
+    HeldByAnotherProgram &operator=(const HeldByAnotherProgram &) = delete;
+
+  private:
+    HANDLE output_ = nullptr;
+    HANDLE input_ = nullptr;
+    PROCESS_INFORMATION process_{};
+};
+
+class WindowsFileTest : public TempFolderTest {
+  protected:
+    std::string documentPath() const { return pathOf("kt517.xml"); }
+
+    // Nothing but the document is left in the folder: no temporary file stays behind.
+    void expectOnlyTheDocument() const {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(pathOf("")))
+            names.push_back(entry.path().filename().string());
+        EXPECT_THAT(names, testing::ElementsAre("kt517.xml"));
+    }
+};
+
+TEST_F(WindowsFileTest, ThePageIsReadWhileOthersReadItButNotWhileAnyoneWritesIt) {
+    writeFile("index.htm", "line 1\r\nline 2\r\n");
+    const std::string page = pathOf("index.htm");
+    {
+        HeldByAnotherProgram reader("read", "rw", page);
+        EXPECT_EQ(kt517::LoadSourceFile(page, kCapacity), "line 1\r\nline 2\r\n");
+    }
+    struct Case {
+        const char *what, *access, *share;
+    };
+    for (const Case &holder : {Case{"a writer that shares reading", "write", "r"},
+                               Case{"a reader that shares nothing", "read", "-"}}) {
+        SCOPED_TRACE(holder.what);
+        HeldByAnotherProgram held(holder.access, holder.share, page);
+        EXPECT_THAT(
+            [&] { kt517::LoadSourceFile(page, kCapacity); },
+            ThrowsMessage<kt517::RunError>(StrEq(CannotOpen(page, ERROR_SHARING_VIOLATION))));
+    }
+}
+
+TEST_F(WindowsFileTest, FailedReplacementsLeaveThePreviousDocumentAsItWas) {
+    struct Case {
+        const char *what;
+        std::string name;              // within the folder
+        std::function<void()> prepare; // after the old document is written
+        DWORD error;
+        const char *holderShare; // another program holds the document open with this sharing
+    };
+    const Case cases[] = {
+        {"the document is read-only", "kt517.xml",
+         [this] { SetFileAttributesA(documentPath().c_str(), FILE_ATTRIBUTE_READONLY); },
+         ERROR_ACCESS_DENIED, nullptr},
+        {"another program holds it open sharing nothing",
+         "kt517.xml",
+         {},
+         ERROR_SHARING_VIOLATION,
+         "-"},
+        {"a reader holds it open without sharing its deletion",
+         "kt517.xml",
+         {},
+         ERROR_ACCESS_DENIED,
+         "rw"},
+        {"a folder stands in its place", "folder.xml",
+         [this] { std::filesystem::create_directory(pathOf("folder.xml")); }, ERROR_ACCESS_DENIED,
+         nullptr},
+        {"its folder is missing", "missing/kt517.xml", {}, ERROR_PATH_NOT_FOUND, nullptr},
+        {"the system refuses the name", "kt517?.xml", {}, ERROR_INVALID_NAME, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("kt517.xml", kOldDocument);
+        if (c.prepare)
+            c.prepare();
+        const std::string target = pathOf(c.name);
+        {
+            std::optional<HeldByAnotherProgram> holder;
+            if (c.holderShare != nullptr)
+                holder.emplace("read", c.holderShare, documentPath());
+            EXPECT_THAT([&] { kt517::ReplaceOutputFile(target, kNewDocument); },
+                        ThrowsMessage<kt517::RunError>(StrEq(CannotCreate(target, c.error))));
+        }
+        EXPECT_EQ(readFile("kt517.xml"), kOldDocument);
+        SetFileAttributesA(documentPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::filesystem::remove(pathOf("folder.xml"));
+        expectOnlyTheDocument();
+    }
+}
+
+TEST_F(WindowsFileTest, ADocumentHeldOpenForAMomentIsReplacedOnceItIsLetGo) {
+    writeFile("kt517.xml", kOldDocument);
+    // As a web server serving the document, or a virus scanner, holds it: briefly.
+    auto server = std::make_unique<HeldByAnotherProgram>("read", "rwd", documentPath());
+    std::thread letGo([&server] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        server.reset();
+    });
+    EXPECT_NO_THROW(kt517::ReplaceOutputFile(documentPath(), kNewDocument));
+    letGo.join();
+    EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+    expectOnlyTheDocument();
+}
+
+TEST_F(WindowsFileTest, TheReplacedDocumentKeepsItsAttributes) {
+    writeFile("kt517.xml", kOldDocument);
+    ASSERT_TRUE(SetFileAttributesA(documentPath().c_str(), FILE_ATTRIBUTE_HIDDEN));
+    kt517::ReplaceOutputFile(documentPath(), kNewDocument);
+    EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+    EXPECT_NE(GetFileAttributesA(documentPath().c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST_F(WindowsFileTest, ARelativeNameIsShownAsTheSystemExpandsIt) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(pathOf(""));
+    EXPECT_THAT([] { kt517::ReplaceOutputFile("missing/./kt517.xml", kNewDocument); },
+                ThrowsMessage<kt517::RunError>(
+                    StrEq(CannotCreate(pathOf("missing/kt517.xml"), ERROR_PATH_NOT_FOUND))));
+    std::filesystem::current_path(previous);
+}
+
+TEST_F(WindowsFileTest, TheExistenceTestTakesTheNameLiterally) {
+    writeFile("index.htm", "page");
+    std::filesystem::create_directory(pathOf("folder.htm"));
+    EXPECT_TRUE(kt517::SourceExists(pathOf("index.htm")));
+    for (const char *name : {"*.htm", "index.ht?", "folder.htm", "folder.htm\\", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(kt517::SourceExists(*name == '\0' ? std::string() : pathOf(name)));
+    }
+}
+
+TEST(SystemErrorText, IsTheSystemsTextWithoutItsEnding) {
+    const std::string text = kt517::SystemErrorText(ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text, SystemText(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(std::string_view(" .\r\n").find(text.back()), std::string::npos) << text;
+}
+
+} // namespace

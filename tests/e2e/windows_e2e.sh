@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Drives the Windows program under Wine in a real X server with real key presses: Alt+D
+# writes the document byte for byte, a run that cannot write shows one error dialog, Return
+# closes it, Alt+Q quits with exit code 0; once the regional settings say the decimal symbol
+# is a comma, as a German one does, and the system says they changed, the next document
+# carries a comma. Then the layout test runs in the same X server, with the window system's
+# own fonts. The Wine prefix and the X server are the ones scripts/windows set up
+# (WINEPREFIX, DISPLAY).
+#
+# Usage: windows_e2e.sh PROGRAM EMULATOR SETTINGS_CHANGED LAYOUT_TEST
+set -euo pipefail
+
+program=$1
+emulator=$2
+settings_changed=$3
+layout_test=$4
+: "${WINEPREFIX:?run through scripts/windows}" "${DISPLAY:?run through scripts/windows}"
+
+work=$(mktemp -d)
+program_pid=
+
+stop() {
+    local pid=$1
+    [ -n "$pid" ] || return 0
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+    stop "$program_pid"
+    [ -z "${international:-}" ] || set_decimal .
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    {
+        echo "FAIL: $*"
+        if [ -s "$work/program.log" ]; then
+            echo "--- program output"
+            cat "$work/program.log"
+        fi
+    } >&2
+    exit 1
+}
+
+within_20s() {
+    for _ in $(seq 200); do
+        "$@" && return 0
+        if [ -n "$program_pid" ] && ! kill -0 "$program_pid" 2>/dev/null; then
+            return 1
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+visible_windows() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null
+}
+
+one_window() {
+    local title=$1 found
+    within_20s visible_windows "$title" >/dev/null || fail "no window titled /$title/ appeared"
+    found=$(visible_windows "$title") || fail "the window titled /$title/ went away"
+    [ "$(wc -l <<<"$found")" -eq 1 ] || fail "more than one window titled /$title/: $found"
+    echo "$found"
+}
+
+no_window() {
+    ! visible_windows "$1" >/dev/null
+}
+
+# Without a window manager Wine gives the keyboard focus to the window it shows last, and
+# the keys go through the server as if typed.
+press() {
+    xdotool key "$1"
+}
+
+# The defaults name C:/wamp/www/, which is the prefix's own drive C.
+folder="$WINEPREFIX/drive_c/wamp/www"
+rm -rf "$folder"
+mkdir -p "$folder"
+for line in $(seq 22); do
+    if [ "$line" -eq 20 ]; then
+        printf '<p>Outside: 98.6 F</p>\n'
+    else
+        printf '<p>line %d</p>\n' "$line"
+    fi
+done >"$folder/index.htm"
+expected_document() {
+    printf '%s\r\n' \
+        '<?xml version="1.0" encoding="UTF-8"?>' \
+        '<eeml xmlns="http://www.eeml.org/xsd/005">' \
+        '  <environment>' \
+        '    <data id="0">' \
+        "      <value>$1</value>" \
+        '    </data>' \
+        '  </environment>' \
+        '</eeml>'
+}
+document="$folder/kt517.xml"
+written() { [ -f "$document" ]; }
+ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+
+international='HKCU\Control Panel\International'
+set_decimal() {
+    "$emulator" reg add "$international" /v sDecimal /t REG_SZ /d "$1" /f >/dev/null 2>&1 ||
+        fail "could not set the decimal symbol to '$1'"
+}
+
+start() {
+    # The window tests run offscreen; this one shows the real window.
+    env -u WINEQT_QPA_PLATFORM "$emulator" "$program" >"$work/program.log" 2>&1 &
+    program_pid=$!
+}
+
+quit() {
+    press alt+q
+    within_20s ended || fail "Alt+Q did not end the program"
+    local status=0
+    wait "$program_pid" || status=$?
+    program_pid=
+    [ "$status" -eq 0 ] || fail "the program ended with exit code $status, not 0"
+}
+
+set_decimal .
+start
+one_window '^KT517- read data' >/dev/null
+press alt+d
+within_20s written || fail "Alt+D wrote no $document"
+expected_document 37.0 >"$work/expected.xml"
+cmp -s "$work/expected.xml" "$document" || fail "the document differs from the expected bytes:
+$(od -c "$document")"
+no_window '^kt517$' || fail "a run that wrote the document showed an error dialog"
+
+# The user makes the decimal symbol a comma; the system says the settings changed.
+set_decimal ,
+"$emulator" "$settings_changed" || fail "the settings change could not be told"
+rm "$document"
+press alt+d
+within_20s written || fail "Alt+D wrote no $document after the settings changed"
+expected_document 37,0 >"$work/expected.xml"
+cmp -s "$work/expected.xml" "$document" || fail "the document after the change differs:
+$(od -c "$document")"
+
+# A folder in the document's place cannot be replaced by a file.
+rm "$document"
+mkdir "$document"
+press alt+d
+dialog=$(one_window '^kt517$')
+press Return
+within_20s no_window '^kt517$' || fail "Return did not close the error dialog $dialog"
+quit
+rmdir "$document"
+
+env -u WINEQT_QPA_PLATFORM "$emulator" "$layout_test" >"$work/layout.log" 2>&1 ||
+    fail "the layout test failed with the window system's fonts:
+$(cat "$work/layout.log")"
+echo "PASS"
