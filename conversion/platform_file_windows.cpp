@@ -146,8 +146,8 @@ std::wstring Wide(std::string_view text) {
 std::wstring FinalPath(HANDLE handle) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(),
-                                                       static_cast<DWORD>(path.size()), 0);
+        const DWORD length =
+            GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
         if (length == 0)
             return {};
         if (length < path.size()) {
@@ -451,8 +451,8 @@ Folder FolderOf(const File &file, std::string &entry) {
     }
     const std::wstring name = path.substr(separator + 1);
     const int length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
-                            nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(),
+                            static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
     entry.assign(static_cast<std::size_t>(std::max(length, 0)), '\0');
     BOOL lossy = FALSE;
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
@@ -508,7 +508,8 @@ bool Replacement::placeAs(const std::string &entry) {
     const std::wstring from = EntryPath(folder_, name_);
     const std::wstring to = EntryPath(folder_, entry);
     for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (MoveFileExW(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             name_.clear();
             return true;
         }
@@ -561,12 +562,12 @@ bool ListFolder(const Folder &folder, std::vector<std::string> &names) {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(),
-                                               static_cast<int>(name.size()), nullptr, 0, nullptr,
-                                               nullptr);
+        const int length =
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(),
+                                static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
         std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
-                            bytes.data(), length, "?", nullptr);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(),
+                            static_cast<int>(name.size()), bytes.data(), length, "?", nullptr);
         names.push_back(std::move(bytes));
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -602,8 +603,8 @@ void IgnoreFileSizeSignal() {}
 // The system's text for the code behind the last failure when `error` is what it was given
 // as, otherwise for the nearest code; in the user's language and the ANSI code page.
 std::string ErrorText(int error) {
-    const DWORD code = error == lastErrno && lastSystemError != 0 ? lastSystemError
-                                                                    : SystemErrorFor(error);
+    const DWORD code =
+        error == lastErrno && lastSystemError != 0 ? lastSystemError : SystemErrorFor(error);
     char *buffer = nullptr;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -20,6 +20,7 @@
 #include "expected_texts.h"
 #include "feed_service.h"
 #include "program_run.h"
+#include "run_error.h"
 
 using kt517::FeedService;
 using namespace std::chrono_literals;
@@ -90,8 +91,9 @@ void FeedServiceTest::lastingFailureIsWrittenOnce() {
     feed->start();
     QTRY_VERIFY(feed->runs() >= 50);
 
-    const std::string failure = "Cannot create file \"" + (missing + "kt517.xml").toStdString() +
-                                "\". " + std::strerror(ENOENT) + ".\n";
+    const std::string failure = "Cannot create file \"" +
+                                kt517::FullPathOf((missing + "kt517.xml").toStdString()) + "\". " +
+                                kt517::SystemErrorText(ENOENT) + ".\n";
     QCOMPARE(written_, failure);
 
     // The run that ends the failure says so, once, and how long the failure lasted.

@@ -26,6 +26,7 @@
 #include "expected_texts.h"
 #include "kt517u1.h"
 #include "mnemonic_label.h"
+#include "regional_settings.h"
 #include "run_error.h"
 #include "system_encoding.h"
 #include "system_text.h"
@@ -82,43 +83,11 @@ class LockedByAnotherProcess {
     QProcess locker_;
 };
 
+// The error a file held by LockedByAnotherProcess gives a run that opens it.
 #ifdef _WIN32
-// The decimal symbol of the user's regional settings set to `symbol` for as long as the object
-// lives. The end-to-end test changes it too; CTest keeps the two apart.
-class RegionalDecimalSymbol {
-  public:
-    explicit RegionalDecimalSymbol(const wchar_t *symbol) {
-        DWORD size = sizeof saved_;
-        hadOne_ = RegGetValueW(HKEY_CURRENT_USER, kKey, L"sDecimal", RRF_RT_REG_SZ, nullptr, saved_,
-                               &size) == ERROR_SUCCESS;
-        set(symbol);
-    }
-    ~RegionalDecimalSymbol() {
-        if (hadOne_)
-            set(saved_);
-        else
-            RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"sDecimal");
-    }
-
-  private:
-    static constexpr const wchar_t *kKey = L"Control Panel\\International";
-    static void set(const wchar_t *symbol) {
-        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"sDecimal", REG_SZ, symbol,
-                        static_cast<DWORD>((wcslen(symbol) + 1) * sizeof(wchar_t)));
-    }
-    wchar_t saved_[8] = {};
-    bool hadOne_ = false;
-};
-#endif
-
-// The error a file held by LockedByAnotherProcess gives a run that opens it, and the one a
-// missing folder gives.
-#ifdef _WIN32
-constexpr int kLockedError = ERROR_SHARING_VIOLATION;
-constexpr int kMissingFolderError = ERROR_PATH_NOT_FOUND;
+constexpr int kLockedError = EBUSY;
 #else
 constexpr int kLockedError = EWOULDBLOCK;
-constexpr int kMissingFolderError = ENOENT;
 #endif
 
 } // namespace
@@ -501,7 +470,7 @@ void WindowTest::failedCreateShowsTheDialog() {
 
     const std::string expected = "Cannot create file \"" +
                                  kt517::FullPathOf((missing + "kt517.xml").toStdString()) + "\". " +
-                                 kt517::SystemErrorText(kMissingFolderError) + ".";
+                                 kt517::SystemErrorText(ENOENT) + ".";
     QVERIFY(checkedDialog(QString::fromStdString(expected)) != nullptr);
     QCOMPARE(window_->outputText(), Document("22.5").toStdString());
     QCOMPARE(window_->sourceText(), PaneText(page));

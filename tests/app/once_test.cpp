@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <grp.h>
@@ -21,6 +22,8 @@
 #include "expected_texts.h"
 #include "kt517u1.h"
 #include "program_run.h"
+#include "regional_settings.h"
+#include "run_error.h"
 #include "test_main.h"
 
 namespace {
@@ -31,10 +34,25 @@ QByteArray Document(const QByteArray &value) {
     return QByteArray::fromStdString(ExpectedDocument(value.toStdString()));
 }
 
-// The system's text for `error` as the program's messages end it: a full stop added.
+// The system's text for `error` as the program's messages end it: a full stop added. On
+// Windows `error` is the system's own code, which another process's failure cannot be told
+// from an errno value.
+#ifdef _WIN32
+QByteArray SystemText(DWORD error) {
+    char buffer[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, buffer, sizeof buffer, nullptr);
+    while (length > 0 && std::strchr(" .\r\n", buffer[length - 1]) != nullptr)
+        --length;
+    return QByteArray(buffer, static_cast<qsizetype>(length)) + '.';
+}
+constexpr DWORD kMissingFolder = ERROR_PATH_NOT_FOUND;
+#else
 QByteArray SystemText(int error) {
     return QByteArray(std::strerror(error)) + '.';
 }
+constexpr int kMissingFolder = ENOENT;
+#endif
 
 } // namespace
 
@@ -105,8 +123,15 @@ void OnceTest::documentIsTheWindows() {
     QFETCH(QByteArray, value);
     QVERIFY(WriteContents(folder() + "index.htm", PageWith(field)));
 
+#ifdef _WIN32
+    // The user's regional settings, which the window and the program started here both read.
+    std::optional<RegionalDecimalSymbol> settings;
+    if (comma)
+        settings.emplace(L",");
+#else
     if (comma)
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+#endif
     kt517::PathOptions paths{folder(), std::nullopt, folder(), QStringLiteral("window.xml")};
     {
         kt517::TKT517f1 window(*TestApplication(), paths);
@@ -152,8 +177,10 @@ void OnceTest::failures_data() {
     QTest::newRow("missing page") << QByteArray("72.5 F") << in << QString() << 1 << missingPage;
     const QString out = QDir::tempPath() + "/kt517-no-such-folder/";
     QTest::newRow("missing folder") << QByteArray("72.5 F") << QString() << out << 2
-                                    << "Cannot create file \"" + (out + "kt517.xml").toLocal8Bit() +
-                                           "\". " + SystemText(ENOENT) + '\n';
+                                    << "Cannot create file \"" +
+                                           QByteArray::fromStdString(kt517::FullPathOf(
+                                               (out + "kt517.xml").toLocal8Bit().toStdString())) +
+                                           "\". " + SystemText(kMissingFolder) + '\n';
     QTest::newRow("overflow") << QByteArray("2E38 F") << QString() << QString() << 2
                               << QByteArray("Floating point overflow.\n");
 }
@@ -226,7 +253,13 @@ void OnceTest::helpAndVersion() {
 
     const Ended help = RunToEnd(process, kProgram, {"--help"});
     QCOMPARE(help.status, 0);
+#ifdef _WIN32
+    // Windows names the program by its drive and with backslashes.
+    QVERIFY(help.out.startsWith("Usage: "));
+    QVERIFY(help.out.contains("\\kt517.exe [options]\n"));
+#else
     QVERIFY(help.out.startsWith("Usage: " + kProgram.toLocal8Bit() + " [options]\n"));
+#endif
     QVERIFY(help.out.contains("--once"));
     QCOMPARE(help.err, QByteArray());
 

@@ -42,6 +42,11 @@ inline Ended RunToEnd(QProcess &process, const QString &program, const QStringLi
     }
     ended.out = process.readAllStandardOutput();
     ended.err = process.readAllStandardError();
+#ifdef _WIN32
+    // Windows' C run-time ends each line it writes to a pipe or console with CR LF.
+    ended.out.replace("\r\n", "\n");
+    ended.err.replace("\r\n", "\n");
+#endif
     return ended;
 }
 

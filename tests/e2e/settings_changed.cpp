@@ -5,8 +5,8 @@
 
 int main() {
     DWORD_PTR ignored = 0;
-    const LRESULT sent = SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
-                                             reinterpret_cast<LPARAM>(L"intl"), SMTO_ABORTIFHUNG,
-                                             5000, &ignored);
+    const LRESULT sent =
+        SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"),
+                            SMTO_ABORTIFHUNG, 5000, &ignored);
     return sent != 0 ? 0 : 1;
 }
