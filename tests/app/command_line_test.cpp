@@ -141,6 +141,8 @@ void CommandLineTest::whetherTheWindowIsWanted_data() {
     QTest::newRow("--service") << QStringList{"--service"} << false;
     QTest::newRow("--help") << QStringList{"--help"} << false;
     QTest::newRow("--version") << QStringList{"--version"} << false;
+    // The toolkit's help option answers to it too; it must not need a display either.
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << false;
     QTest::newRow("--once as a value") << QStringList{"--save-file", "--once"} << true;
 }
 

@@ -119,10 +119,13 @@ void FeedServiceTest::lastingFailureIsWrittenOnce() {
 
 void FeedServiceTest::programRunsAtStartUntilAskedToEnd_data() {
     QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("locale"); // LC_ALL, or empty for the C locale
+    QTest::addColumn<QByteArray>("value");
 #ifdef Q_OS_UNIX
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGTERM") << SIGTERM << QString() << QByteArray("22.5");
+    QTest::newRow("SIGINT") << SIGINT << QString() << QByteArray("22.5");
+    // The separator follows the regional settings, as in the window.
+    QTest::newRow("SIGHUP, German locale") << SIGHUP << "de_DE.UTF-8" << QByteArray("22,5");
 #endif
 }
 
@@ -131,15 +134,20 @@ void FeedServiceTest::programRunsAtStartUntilAskedToEnd() {
     QSKIP("the requests to end are signals on POSIX; Windows asks otherwise");
 #else
     QFETCH(int, signal);
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, value);
     QVERIFY(WriteContents(folder() + "index.htm", PageWith("72.5 F")));
     QProcess process;
-    process.setProcessEnvironment(Headless());
+    QProcessEnvironment environment = Headless();
+    if (!locale.isEmpty())
+        environment.insert(QStringLiteral("LC_ALL"), locale);
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QDir::rootPath());
     process.start(QStringLiteral(KT517_PROGRAM),
                   {"--service", "--load-path", folder(), "--save-path", folder()});
     QVERIFY(process.waitForStarted());
     // The document of the first run is there long before the second run would be due.
-    QTRY_COMPARE_WITH_TIMEOUT(Contents(folder() + "kt517.xml"), Document("22.5"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Contents(folder() + "kt517.xml"), Document(value), 30000);
     QVERIFY(process.state() == QProcess::Running);
 
     QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);

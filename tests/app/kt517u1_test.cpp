@@ -648,25 +648,51 @@ void WindowTest::markerShowsMnemonics() {
 }
 
 void WindowTest::tickUsesThePathsAsLastFinished_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");  // a name under the test's folder
+    QTest::addColumn<QString>("result"); // where the run on the typed name writes
+    QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("finish");
-    QTest::newRow("Return") << "Return";
-    QTest::newRow("leaving the field") << "Tab";
-    QTest::newRow("Do it") << "Alt+D";
+    const struct {
+        const char *field, *typed, *result, *value;
+    } fields[] = {
+        {"eLoadFromP", "other/", "kt517.xml", "37.0"},
+        {"eLoadFromF", "other.htm", "kt517.xml", "37.0"},
+        {"eSaveToP", "other/", "other/kt517.xml", "22.5"},
+        {"eSaveToF", "new.xml", "new.xml", "22.5"},
+    };
+    for (const auto &field : fields) {
+        for (const char *finish : {"Return", "Tab", "Alt+D"})
+            QTest::addRow("%s, %s", field.field, finish)
+                << field.field << field.typed << field.result << QByteArray(field.value) << finish;
+    }
 }
 
 void WindowTest::tickUsesThePathsAsLastFinished() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    QFETCH(QByteArray, value);
     QFETCH(QString, finish);
     pointAtFolder();
     writeSource(Page("<p>Outside: 72.5 F</p>"));
-    auto *edit = child<QLineEdit>("eSaveToF");
+    // What the typed names lead to: another page, another folder.
+    QVERIFY(QDir(folder()).mkdir("other"));
+    for (const char *page : {"other/index.htm", "other.htm"}) {
+        QFile file(folder() + page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(Page("<p>Outside: 98.6 F</p>")) > 0);
+    }
+    auto *edit = child<QLineEdit>(field.toLatin1().constData());
+    const QString name = field.endsWith('P') ? folder() + typed : typed;
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClicks(edit, "new.xml");
+    QTest::keyClicks(edit, name);
 
     // Typed but not finished: the tick keeps to the name as it was.
     window_->Timer1Timer();
-    QCOMPARE(files(), QStringList({"index.htm", "kt517.xml"}));
     QCOMPARE(output(), Document("22.5"));
+    QVERIFY(!QFile::exists(folder() + "new.xml") && !QFile::exists(folder() + "other/kt517.xml"));
     QVERIFY(QFile::remove(outputPath()));
 
     if (finish == "Return")
@@ -677,7 +703,9 @@ void WindowTest::tickUsesThePathsAsLastFinished() {
         QTest::keyClick(edit, Qt::Key_D, Qt::AltModifier); // runs on the text as it stands
     if (finish != "Alt+D")
         window_->Timer1Timer();
-    QCOMPARE(files(), QStringList({"index.htm", "new.xml"}));
+    QFile written(folder() + result);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), Document(value));
 }
 
 void WindowTest::systemTextAgreesWithTheToolkit_data() {

@@ -30,8 +30,9 @@
 
 // A kind of system call that a full or failing disk makes fail.
 enum class FailingCall {
-    kCreateNew, // opening a file that must be new: an exclusive create or an unnamed file
-    kSync,      // forcing a file's data to disk
+    kCreateNew,     // opening a file that must be new: an exclusive create or an unnamed file
+    kCreateUnnamed, // only an unnamed file, as on a file system that has none
+    kSync,          // forcing a file's data to disk
 };
 
 struct ChildOptions {
@@ -42,6 +43,8 @@ struct ChildOptions {
     // Every call of this kind fails with the errno value `failingError`; all others work.
     std::optional<FailingCall> failingCall;
     int failingError = 0;
+    // The first such call ends the process at once instead, as a power cut or kill -9 would.
+    bool killedThere = false;
 };
 
 inline ChildOptions Unprivileged() {
@@ -60,6 +63,14 @@ inline ChildOptions FileSizeLimited(rlim_t bytes) {
 inline ChildOptions Failing(FailingCall call, int error, ChildOptions options = {}) {
     options.failingCall = call;
     options.failingError = error;
+    return options;
+}
+
+// A child ended abruptly at its first call of the kind `call`.
+inline ChildOptions KilledAt(FailingCall call) {
+    ChildOptions options;
+    options.failingCall = call;
+    options.killedThere = true;
     return options;
 }
 
@@ -110,15 +121,20 @@ inline std::string ReadAllFrom(int descriptor) {
     return text;
 }
 
-// Makes this process's calls of the kind `call` fail with `error` from now on, through a
-// system call filter; the message when the filter cannot be set up, else empty.
-inline std::string FailCalls(FailingCall call, int error) {
+// Makes this process's calls of the kind `call` fail with `error` from now on, or end the
+// process when `killed`, through a system call filter; the message when the filter cannot be
+// set up, else empty.
+inline std::string FailCalls(FailingCall call, int error, bool killed) {
     const scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
     if (filter == nullptr)
         return "cannot make a system call filter";
-    const std::uint32_t fail = SCMP_ACT_ERRNO(static_cast<std::uint32_t>(error));
+    const std::uint32_t fail =
+        killed ? SCMP_ACT_KILL_PROCESS : SCMP_ACT_ERRNO(static_cast<std::uint32_t>(error));
     int result = 0;
-    if (call == FailingCall::kCreateNew) {
+    if (call == FailingCall::kCreateUnnamed) {
+        result = ::seccomp_rule_add(filter, fail, SCMP_SYS(openat), 1,
+                                    scmp_arg_cmp{2, SCMP_CMP_MASKED_EQ, O_TMPFILE, O_TMPFILE});
+    } else if (call == FailingCall::kCreateNew) {
         // Only the opens that cannot reach an existing file, so that a fallback which
         // truncates the old file would still get that far. The flags are open's second
         // argument and openat's third.
@@ -158,7 +174,7 @@ inline std::string Setup(const ChildOptions &options) {
         kt517::platform::IgnoreFileSizeSignal();
     }
     if (options.failingCall)
-        return FailCalls(*options.failingCall, options.failingError);
+        return FailCalls(*options.failingCall, options.failingError, options.killedThere);
     return {};
 }
 

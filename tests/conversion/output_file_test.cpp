@@ -341,6 +341,21 @@ TEST_F(OutputFileTest, FifoInThePlaceOfTheFileIsWrittenThrough) {
     EXPECT_TRUE(S_ISFIFO(StatusOf(pathOf("kt517.xml")).st_mode));
 }
 
+TEST_F(OutputFileTest, FifoWithoutAReaderIsRefusedWithoutWaiting) {
+    // Waiting for a reader that never comes would stop this run and every later one for good.
+    ASSERT_EQ(::mkfifo(pathOf("kt517.xml").c_str(), 0600), 0);
+    EXPECT_THAT(
+        [&] {
+            RunInChild({}, [&] {
+                ::alarm(10); // a run that waits ends without a report, so the test fails
+                ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument);
+            });
+        },
+        ThrowsMessage<RunError>(StrEq(CreateMessage(pathOf("kt517.xml"), ENXIO))));
+    EXPECT_TRUE(S_ISFIFO(StatusOf(pathOf("kt517.xml")).st_mode));
+    EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+}
+
 TEST_F(OutputFileTest, ReaderAlwaysSeesOneWholeDocument) {
     const std::string shorter = "<short/>\r\n";
     const std::string longer = std::string(20000, 'l') + "\r\n";
@@ -543,6 +558,33 @@ TEST_F(OutputFileTest, LeftoversOfAnEarlierProcessAreRemoved) {
 
     EXPECT_EQ(names(), expectedNames);
     EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+}
+
+TEST_F(OutputFileTest, RunEndedAbruptlyLeavesNoTemporaryFile) {
+    // Killed while the new copy is forced to disk, the moment a slow disk makes the longest.
+    for (const bool oldExists : {false, true}) {
+        SCOPED_TRACE(oldExists ? "replacing a document" : "making the first one");
+        if (oldExists)
+            writeFile("kt517.xml", kOldDocument);
+        const Snapshot before = snapshot();
+        EXPECT_THROW(RunInChild(KilledAt(FailingCall::kSync),
+                                [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); }),
+                     std::runtime_error);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_F(OutputFileTest, WithoutNamelessFilesTheNamedCopyIsNeverLeftBehind) {
+    // A file system that has no unnamed files: the copy gets a temporary name of its own.
+    writeFile("kt517.xml", kOldDocument);
+    const ChildOptions noUnnamed = Failing(FailingCall::kCreateUnnamed, EOPNOTSUPP);
+    RunInChild(noUnnamed, [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
+    EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+    EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+    // A run that fails removes its named copy.
+    ChildOptions noRoom = noUnnamed;
+    noRoom.fileSizeLimit = 8;
+    expectRefused(pathOf("kt517.xml"), "Stream write error", kNewDocument, noRoom);
 }
 
 TEST_F(OutputFileTest, ReplacedFileKeepsItsAclAndExtendedAttributes) {
