@@ -229,6 +229,20 @@ TEST_F(OutputFileTest, FolderInThePlaceOfTheFileIsRefused) {
     expectRefused(pathOf("kt517.xml"), CreateMessage(pathOf("kt517.xml"), EISDIR));
 }
 
+TEST_F(OutputFileTest, NameInTheRootFolderIsLookedUpThere) {
+    // "/proc" is the root folder's entry, never one of the current folder.
+    EXPECT_THAT(
+        [&] {
+            RunInChild({}, [&] {
+                if (::chdir(folder().c_str()) != 0)
+                    throw std::runtime_error("cannot enter the test's folder");
+                ReplaceOutputFile("/proc", kNewDocument);
+            });
+        },
+        ThrowsMessage<RunError>(StrEq(CreateMessage("/proc", EISDIR))));
+    EXPECT_THAT(names(), testing::IsEmpty());
+}
+
 TEST_F(OutputFileTest, LinksInALoopAreRefused) {
     fs::create_symlink("loop-b.xml", pathOf("loop-a.xml"));
     fs::create_symlink("loop-a.xml", pathOf("loop-b.xml"));
