@@ -35,9 +35,9 @@ CommandLine ParseCommandLine(const QStringList &arguments);
 
 // Whether the program's arguments ask for the window; decided before any application object
 // exists, so that the modes without a window never load a GUI platform plugin. They do unless
-// they name --once, --service, --help or --version; errors are left to ParseCommandLine, as
-// the toolkit's own options are only known once the window's application object has taken
-// them away.
+// they name --once, --service, --help, --help-all or --version; errors are left to
+// ParseCommandLine, as the toolkit's own options are only known once the window's application
+// object has taken them away.
 bool WantsWindow(int argc, char **argv);
 
 } // namespace kt517

@@ -11,7 +11,7 @@
 #include <QIcon>
 
 int main(int argc, char *argv[]) {
-    // A file-size limit then fails the write with an error dialog instead of killing us.
+    // A file-size limit then fails the run with "Stream write error" instead of killing us.
     kt517::platform::IgnoreFileSizeSignal();
     QCoreApplication::setApplicationVersion(QStringLiteral(KT517_VERSION));
     if (!kt517::WantsWindow(argc, argv)) {

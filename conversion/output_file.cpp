@@ -91,8 +91,8 @@ void WriteInPlace(const platform::File &file, const platform::FileStatus &status
 
 void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
     // Step 1: the folder, and the old file in it, opened by the system's own rules. Opening the
-    // old file for writing, though nothing may be written through it, is the check that the
-    // user may change it (a rename would replace a read-only one). No lock: a rename tears
+    // old file for writing, even where only a replacement will be written, is the check that
+    // the user may change it (a rename would replace a read-only one). No lock: a rename tears
     // nothing, so no reader and no second instance ever needs to be kept out.
     std::string entry;
     platform::Folder folder = platform::OpenFolderOf(name, entry);

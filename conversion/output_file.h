@@ -17,9 +17,9 @@ namespace kt517 {
 // through a link. Where the folder takes no new entries, and for a FIFO or device named
 // directly, the file is written over in place, never cut short first. No lock is taken. Throws
 // RunError: "Cannot create file ..." when the target cannot be created or replaced (missing folder,
-// no permission, a refused link), "Stream write error" when fewer bytes are written than `bytes`
-// holds or they cannot be forced to disk; the old file is then left as it was (unless it was being
-// written in place).
+// no permission, a refused link, a FIFO nobody reads), "Stream write error" when fewer bytes are
+// written than `bytes` holds or they cannot be forced to disk; the old file is then left as it was
+// (unless it was being written in place).
 void ReplaceOutputFile(const std::string &name, std::string_view bytes);
 
 } // namespace kt517
