@@ -12,8 +12,9 @@ namespace kt517 {
 // no system encoding, and empty when the symbol is empty.
 std::string DecimalSeparatorFor(const QString &symbol);
 
-// The separator for the decimal symbol of the locale in effect now (QLocale's default, the
-// user's regional settings unless the program set another).
+// The separator for the decimal symbol in effect now: on Linux QLocale's default (the user's
+// regional settings unless the program set another), on Windows the regional settings as
+// they stand (see RegionalDecimalSymbol).
 std::string CurrentDecimalSeparator();
 
 } // namespace kt517
