@@ -11,8 +11,22 @@ namespace kt517::platform {
 
 namespace {
 
+// Each character beyond the BMP as U+FFFD, one UTF-16 unit that no ANSI code page has a byte
+// for, so that it becomes one fallback character and not one for each half of its pair.
+void OneUnitEach(std::wstring &utf16) {
+    std::size_t to = 0;
+    for (std::size_t at = 0; at < utf16.size(); ++at, ++to) {
+        const bool pair = utf16[at] >= 0xD800 && utf16[at] <= 0xDBFF && at + 1 < utf16.size() &&
+                          utf16[at + 1] >= 0xDC00 && utf16[at + 1] <= 0xDFFF;
+        utf16[to] = pair ? L'\xFFFD' : utf16[at];
+        at += pair ? 1 : 0;
+    }
+    utf16.resize(to);
+}
+
 // `text` through UTF-16, from the code page `from` into the code page `to`. `flags` and
-// `fallback` are WideCharToMultiByte's; a text too long for one call goes in pieces.
+// `fallback` are WideCharToMultiByte's; with a fallback, a character beyond the BMP counts as
+// one. A text too long for one call goes in pieces.
 std::string Convert(std::string_view text, UINT from, UINT to, DWORD flags, const char *fallback) {
     std::string out;
     constexpr std::size_t kPiece = INT_MAX / 4;
@@ -25,13 +39,16 @@ std::string Convert(std::string_view text, UINT from, UINT to, DWORD flags, cons
             continue;
         std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
         MultiByteToWideChar(from, 0, piece.data(), size, utf16.data(), wide);
+        if (fallback != nullptr)
+            OneUnitEach(utf16);
+        const int units = static_cast<int>(utf16.size());
         const int length =
-            WideCharToMultiByte(to, flags, utf16.data(), wide, nullptr, 0, fallback, nullptr);
+            WideCharToMultiByte(to, flags, utf16.data(), units, nullptr, 0, fallback, nullptr);
         if (length <= 0)
             continue;
         const std::size_t at = out.size();
         out.resize(at + static_cast<std::size_t>(length));
-        WideCharToMultiByte(to, flags, utf16.data(), wide, out.data() + at, length, fallback,
+        WideCharToMultiByte(to, flags, utf16.data(), units, out.data() + at, length, fallback,
                             nullptr);
     }
     return out;
