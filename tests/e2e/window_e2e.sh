@@ -9,6 +9,7 @@
 # Usage: window_e2e.sh PROGRAM LAYOUT_TEST
 # Exits 77 (a skip for CTest) when a tool the test needs is not installed.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/window_helpers.sh"
 
 program=$(realpath "$1")
 layout_test=$(realpath "$2")
@@ -25,20 +26,6 @@ done
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
-
-# Ends one process we started: politely first, then for good if it does not go.
-stop() {
-    local pid=$1
-    [ -n "$pid" ] || return 0
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
 
 cleanup() {
     stop "$program_pid"
@@ -62,37 +49,6 @@ fail() {
         fi
     } >&2
     exit 1
-}
-
-# Runs the command given until it succeeds, for up to 20 s; gives up early once the
-# program has ended.
-within_20s() {
-    for _ in $(seq 200); do
-        "$@" && return 0
-        if [ -n "$program_pid" ] && ! kill -0 "$program_pid" 2>/dev/null; then
-            return 1
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# Prints the mapped windows whose title matches the regular expression given.
-visible_windows() {
-    xdotool search --onlyvisible --name "$1" 2>/dev/null
-}
-
-# Prints the one mapped window whose title matches `title`, once it has appeared.
-one_window() {
-    local title=$1 found
-    within_20s visible_windows "$title" >/dev/null || fail "no window titled /$title/ appeared"
-    found=$(visible_windows "$title") || fail "the window titled /$title/ went away"
-    [ "$(wc -l <<<"$found")" -eq 1 ] || fail "more than one window titled /$title/: $found"
-    echo "$found"
-}
-
-no_window() {
-    ! visible_windows "$1" >/dev/null
 }
 
 # Without a window manager nothing hands the keyboard focus to a new window, and the

@@ -10,6 +10,7 @@
 #
 # Usage: windows_e2e.sh PROGRAM EMULATOR SETTINGS_CHANGED LAYOUT_TEST
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/window_helpers.sh"
 
 program=$1
 emulator=$2
@@ -20,18 +21,6 @@ layout_test=$4
 work=$(mktemp -d)
 program_pid=
 
-stop() {
-    local pid=$1
-    [ -n "$pid" ] || return 0
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
 cleanup() {
     stop "$program_pid"
     [ -z "${international:-}" ] || set_decimal .
@@ -48,33 +37,6 @@ fail() {
         fi
     } >&2
     exit 1
-}
-
-within_20s() {
-    for _ in $(seq 200); do
-        "$@" && return 0
-        if [ -n "$program_pid" ] && ! kill -0 "$program_pid" 2>/dev/null; then
-            return 1
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
-visible_windows() {
-    xdotool search --onlyvisible --name "$1" 2>/dev/null
-}
-
-one_window() {
-    local title=$1 found
-    within_20s visible_windows "$title" >/dev/null || fail "no window titled /$title/ appeared"
-    found=$(visible_windows "$title") || fail "the window titled /$title/ went away"
-    [ "$(wc -l <<<"$found")" -eq 1 ] || fail "more than one window titled /$title/: $found"
-    echo "$found"
-}
-
-no_window() {
-    ! visible_windows "$1" >/dev/null
 }
 
 # Without a window manager Wine gives the keyboard focus to the window it shows last, and
