@@ -24,7 +24,6 @@ void FeedService::start() {
 
 void FeedService::run() {
     const std::string text = log_.afterRun(ReportedRun(window_));
-    ++runs_;
     if (!text.empty())
         write_(text);
 }

@@ -32,7 +32,7 @@ class FeedService : public QObject {
     void start();
 
     // How many runs have ended.
-    std::uint64_t runs() const { return runs_; }
+    std::uint64_t runs() const { return log_.runs(); }
 
   private:
     void run();
@@ -41,7 +41,6 @@ class FeedService : public QObject {
     FailureLog log_;
     Writer write_;
     QTimer timer_;
-    std::uint64_t runs_ = 0;
 };
 
 } // namespace kt517

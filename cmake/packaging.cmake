@@ -2,8 +2,7 @@
 # The Debian package: `cpack -G DEB` in a build folder. It holds what `cmake --install` puts
 # under the prefix: the program, its desktop entry, icon and software-list entry, the user unit
 # for the service mode, the manual page, and the licence and change log in the form Debian
-# keeps them. In a Windows build, the
-# installer: `cpack -G NSIS`.
+# keeps them. In a Windows build, the installer: `cpack -G NSIS`.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kt517)
@@ -76,7 +75,7 @@ if(WIN32)
     set(CPACK_NSIS_INSTALLED_ICON_NAME kt517.exe)
     set(CPACK_NSIS_MUI_ICON "${KT517_ICON}")
     set(CPACK_NSIS_MUI_UNIICON "${KT517_ICON}")
-    set(CPACK_NSIS_URL_INFO_ABOUT "http://example.org/")
+    set(CPACK_NSIS_URL_INFO_ABOUT "https://example.org/")
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 endif()

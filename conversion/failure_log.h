@@ -18,6 +18,9 @@ class FailureLog {
     // or empty when there is nothing new to say. Runs are counted from 1.
     std::string afterRun(const RunReport &report);
 
+    // How many runs have been reported.
+    std::uint64_t runs() const { return runs_; }
+
   private:
     std::uint64_t runs_ = 0;
     std::string failure_; // the text of the failure in progress; empty while runs succeed

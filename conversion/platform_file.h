@@ -156,6 +156,10 @@ bool StatusOfEntry(const Folder &folder, const std::string &entry, FileStatus &s
 // Removes the entry `entry` of `folder` (not a folder).
 bool RemoveEntry(const Folder &folder, const std::string &entry);
 
+// `name` as the system expands it to a full path for messages: absolute, with "." and ".."
+// taken out; nothing is looked up on disk. `name` itself when it cannot be expanded.
+std::string FullPath(const std::string &name);
+
 // The user the process acts as, as FileStatus::owner gives it; the time now, as
 // FileStatus::modified gives it.
 unsigned long CurrentUser();

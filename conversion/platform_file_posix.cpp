@@ -8,6 +8,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -341,6 +342,15 @@ unsigned long CurrentUser() {
 
 std::int64_t Now() {
     return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::string FullPath(const std::string &name) {
+    std::error_code ignored;
+    // An empty name still deserves a path the user can recognise: the current directory.
+    auto absolute = std::filesystem::absolute(std::filesystem::path(name), ignored);
+    if (absolute.empty())
+        return name;
+    return absolute.lexically_normal().string();
 }
 
 void IgnoreFileSizeSignal() {

@@ -8,7 +8,6 @@
 // one and remembers the system's own error code; ErrorText then gives the system's own text
 // for that code.
 #include "platform_file.h"
-#include "run_error.h"
 #include "system_encoding.h"
 
 #include <windows.h>
@@ -617,13 +616,9 @@ std::string ErrorText(int error) {
     return text;
 }
 
-} // namespace kt517::platform
-
-namespace kt517 {
-
 // As the system expands it: the current folder and drive put in front, "/" turned into "\",
 // "." and ".." taken out.
-std::string FullPathOf(const std::string &name) {
+std::string FullPath(const std::string &name) {
     std::string full(MAX_PATH, '\0');
     for (;;) {
         const DWORD length =
@@ -638,4 +633,4 @@ std::string FullPathOf(const std::string &name) {
     }
 }
 
-} // namespace kt517
+} // namespace kt517::platform

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run_error.h"
 
+#include "platform_file.h"
 #include "system_encoding.h"
-
-#include <filesystem>
 
 namespace kt517 {
 
@@ -15,17 +14,9 @@ std::string FileMessage(const char *phrase, const std::string &name, int error) 
 
 } // namespace
 
-#ifndef _WIN32
-// The Windows file layer gives the full path as the system expands it.
 std::string FullPathOf(const std::string &name) {
-    std::error_code ignored;
-    // An empty name still deserves a path the user can recognise: the current directory.
-    auto absolute = std::filesystem::absolute(std::filesystem::path(name), ignored);
-    if (absolute.empty())
-        return name;
-    return absolute.lexically_normal().string();
+    return platform::FullPath(name);
 }
-#endif
 
 std::string ErrorDialogText(std::string_view message) {
     std::string text(message);

@@ -20,14 +20,14 @@ class RunError : public std::runtime_error {
 std::string ErrorDialogText(std::string_view message);
 
 // "Cannot open file "<full path>". <system text>" for the file named `name` and the
-// errno value `error`; the full path is absolute and lexically normalised.
+// errno value `error`; the full path as FullPathOf gives it.
 [[noreturn]] void ThrowCannotOpen(const std::string &name, int error);
 
 // "Cannot create file "<full path>". <system text>", as ThrowCannotOpen.
 [[noreturn]] void ThrowCannotCreate(const std::string &name, int error);
 
-// The full path shown in the two file messages: `name` made absolute against the current
-// directory and lexically normalised; nothing is looked up on disk.
+// The full path shown in the two file messages: `name` as the system expands it (see
+// platform::FullPath); nothing is looked up on disk.
 std::string FullPathOf(const std::string &name);
 
 // The system's text for `error`, in the system encoding, with trailing blanks and full stops
