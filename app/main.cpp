@@ -11,6 +11,8 @@
 #include <QIcon>
 
 int main(int argc, char *argv[]) {
+    // Until the event loop can take them, a logout or a service stop wait rather than kill us.
+    kt517::HoldTerminationRequests();
     // A file-size limit then fails the run with "Stream write error" instead of killing us.
     kt517::platform::IgnoreFileSizeSignal();
     QCoreApplication::setApplicationVersion(QStringLiteral(KT517_VERSION));

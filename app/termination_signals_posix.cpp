@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace kt517 {
@@ -17,6 +18,15 @@ namespace {
 // do little more than write(), and the loop then quits in its own good time.
 volatile std::sig_atomic_t wakeDescriptor = -1;
 
+// The requests a logout, Ctrl+C, a closed terminal or a service manager's stop send.
+sigset_t TerminationSignals() {
+    sigset_t requests;
+    sigemptyset(&requests);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&requests, signal);
+    return requests;
+}
+
 extern "C" void WakeEventLoop(int) {
     const int saved = errno;
     const char byte = 0;
@@ -26,6 +36,13 @@ extern "C" void WakeEventLoop(int) {
 }
 
 } // namespace
+
+void HoldTerminationRequests() {
+    // Threads started meanwhile inherit the mask and keep them blocked, so that the requests
+    // later reach the thread that unblocks them here, the event loop's.
+    const sigset_t requests = TerminationSignals();
+    ::pthread_sigmask(SIG_BLOCK, &requests, nullptr);
+}
 
 void QuitOnTerminationRequest(QCoreApplication &application) {
     if (wakeDescriptor >= 0)
@@ -50,6 +67,9 @@ void QuitOnTerminationRequest(QCoreApplication &application) {
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+    // A request held back since start-up now wakes the loop, which ends as soon as it runs.
+    const sigset_t requests = TerminationSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &requests, nullptr);
 }
 
 } // namespace kt517

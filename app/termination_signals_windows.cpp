@@ -24,6 +24,10 @@ BOOL WINAPI QuitOnControlEvent(DWORD event) {
 
 } // namespace
 
+// Ctrl+C reaches a console program on a thread the system starts for it, and only once a
+// handler is added; there is no mask to hold it back with before the application exists.
+void HoldTerminationRequests() {}
+
 void QuitOnTerminationRequest(QCoreApplication &) {
     // Adding the same handler again does nothing new: it is called once per event.
     static const bool added = SetConsoleCtrlHandler(QuitOnControlEvent, TRUE);

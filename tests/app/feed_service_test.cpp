@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,7 +14,10 @@
 #include <signal.h>
 #endif
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +35,28 @@ QByteArray Document(const QByteArray &value) {
     return QByteArray::fromStdString(ExpectedDocument(value.toStdString()));
 }
 
+#ifdef Q_OS_LINUX
+// Where the process `pid` stands with `signal`: held back (blocked by its main thread), caught
+// (a handler installed, no longer held), or neither yet; nullopt once it has ended.
+enum class SignalState { Default, Held, Caught };
+std::optional<SignalState> StateOf(qint64 pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const auto has = [bit = 1ULL << (signal - 1)](const std::string &mask) {
+        return (std::stoull(mask, nullptr, 16) & bit) != 0;
+    };
+    std::map<std::string, std::string> fields;
+    for (std::string line; std::getline(status, line);)
+        if (const std::size_t colon = line.find(':'); colon != std::string::npos)
+            fields[line.substr(0, colon)] = line.substr(colon + 1);
+    if (!fields.contains("SigBlk") || !fields.contains("SigCgt") ||
+        fields["State"].find('Z') != std::string::npos)
+        return std::nullopt;
+    if (has(fields["SigBlk"]))
+        return SignalState::Held;
+    return has(fields["SigCgt"]) ? SignalState::Caught : SignalState::Default;
+}
+#endif
+
 } // namespace
 
 class FeedServiceTest : public QObject {
@@ -43,6 +69,8 @@ class FeedServiceTest : public QObject {
     void lastingFailureIsWrittenOnce();
     void programRunsAtStartUntilAskedToEnd_data();
     void programRunsAtStartUntilAskedToEnd();
+    void programAskedToEndWhileStartingEndsAsQuitDoes_data();
+    void programAskedToEndWhileStartingEndsAsQuitDoes();
 
   private:
     QString folder() const { return dir_->path() + '/'; }
@@ -157,6 +185,66 @@ void FeedServiceTest::programRunsAtStartUntilAskedToEnd() {
     QCOMPARE(process.readAllStandardError(), QByteArray());
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"index.htm", "kt517.xml"}));
+#endif
+}
+
+void FeedServiceTest::programAskedToEndWhileStartingEndsAsQuitDoes_data() {
+    QTest::addColumn<QStringList>("mode");
+    QTest::addColumn<int>("signal");
+#ifdef Q_OS_LINUX
+    QTest::newRow("service, SIGTERM") << QStringList{"--service"} << SIGTERM;
+    QTest::newRow("service, SIGINT") << QStringList{"--service"} << SIGINT;
+    QTest::newRow("service, SIGHUP") << QStringList{"--service"} << SIGHUP;
+    QTest::newRow("window, SIGTERM") << QStringList() << SIGTERM;
+    QTest::newRow("once, SIGTERM") << QStringList{"--once"} << SIGTERM;
+#endif
+}
+
+void FeedServiceTest::programAskedToEndWhileStartingEndsAsQuitDoes() {
+#ifndef Q_OS_LINUX
+    QSKIP("the test watches the program's signal mask in /proc");
+#else
+    QFETCH(QStringList, mode);
+    QFETCH(int, signal);
+    QVERIFY(WriteContents(folder() + "index.htm", PageWith("72.5 F")));
+    QProcessEnvironment environment = Headless();
+    if (mode.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The request is sent once the program holds it back, before its event loop runs; while the
+    // system still loads the program's libraries, it would take the default action as it does
+    // for any program. Watching from outside may miss that moment; then the program is ended
+    // as usual and started again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QDir::rootPath());
+        process.start(QStringLiteral(KT517_PROGRAM),
+                      mode + QStringList{"--load-path", folder(), "--save-path", folder()});
+        QVERIFY(process.waitForStarted());
+        std::optional<SignalState> state;
+        QDeadlineTimer patience(30000);
+        do
+            state = StateOf(process.processId(), signal);
+        while (state == SignalState::Default && !patience.hasExpired());
+        if (state)
+            ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(30000));
+        if (state != SignalState::Held)
+            continue;
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        // --once ends with its run's status, here that of a document written.
+        QCOMPARE(process.exitCode(), 0);
+        // The window's toolkit may have its say on standard error; the service has nothing to say.
+        if (!mode.isEmpty())
+            QCOMPARE(process.readAllStandardError(), QByteArray());
+        // Nothing left behind; the service may have made its first run, --once has.
+        QStringList names =
+            QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.removeOne(QStringLiteral("kt517.xml"));
+        QCOMPARE(names, QStringList({"index.htm"}));
+        return;
+    }
+    QFAIL("the program never held the request back while it started");
 #endif
 }
 
