@@ -22,34 +22,65 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 // Some failures can only be provoked from another process: permission bits stop nothing
 // for root, a file-size limit must not hit the test runner itself, a lock held by this
 // process's own descriptors tells nothing about how another program's lock is treated, and
 // a full or failing disk is only had by making the system calls fail.
 
-// A kind of system call that a full or failing disk makes fail.
+// A kind of system call that a full or failing disk, or a system lacking a feature, makes fail.
 enum class FailingCall {
     kCreateNew,     // opening a file that must be new: an exclusive create or an unnamed file
     kCreateUnnamed, // only an unnamed file, as on a file system that has none
     kSync,          // forcing a file's data to disk
+    kCut,           // cutting a file to a length
+    kSetAccess,     // setting a file's mode bits or its ACL through its descriptor
+    kLinkOpenFile,  // naming an open file by its descriptor alone (linkat with an empty path),
+                    // which kernels before 6.10 refuse an unprivileged user with ENOENT
 };
+
+// One kind of call that fails with the errno value `error`, or that ends the process at once
+// instead when `killed`, as a power cut or kill -9 would.
+struct CallFailure {
+    FailingCall call;
+    int error = 0;
+    bool killed = false;
+};
+
+// Who a child runs as: its user and group ids and its supplementary groups. Only root can
+// take one; no account needs to exist for it.
+struct Identity {
+    uid_t user;
+    gid_t group;
+    std::vector<gid_t> groups;
+};
+
+// A user whose user and group ids differ and who is also in the web server's group, so that a
+// swap of owner and group, or a group lost on the way, shows; and the web server's own user.
+inline const Identity kTestUser{40001, 40002, {40003}};
+inline const Identity kWebServer{40004, 40003, {}};
 
 struct ChildOptions {
     // Run as a user for whom permission bits count: `nobody` when the tests run as root.
     bool unprivileged = false;
+    // Run as this identity instead (the tests must run as root).
+    std::optional<Identity> identity;
     // A file-size limit in bytes, with the program's own handling of the size signal.
     std::optional<rlim_t> fileSizeLimit;
-    // Every call of this kind fails with the errno value `failingError`; all others work.
-    std::optional<FailingCall> failingCall;
-    int failingError = 0;
-    // The first such call ends the process at once instead, as a power cut or kill -9 would.
-    bool killedThere = false;
+    // Calls of these kinds fail as each says; all others work.
+    std::vector<CallFailure> failingCalls;
 };
 
 inline ChildOptions Unprivileged() {
     ChildOptions options;
     options.unprivileged = true;
+    return options;
+}
+
+inline ChildOptions RunningAs(const Identity &identity) {
+    ChildOptions options;
+    options.identity = identity;
     return options;
 }
 
@@ -61,18 +92,34 @@ inline ChildOptions FileSizeLimited(rlim_t bytes) {
 
 // `options` with every call of the kind `call` failing with `error`.
 inline ChildOptions Failing(FailingCall call, int error, ChildOptions options = {}) {
-    options.failingCall = call;
-    options.failingError = error;
+    options.failingCalls.push_back({call, error, false});
     return options;
 }
 
-// A child ended abruptly at its first call of the kind `call`.
-inline ChildOptions KilledAt(FailingCall call) {
-    ChildOptions options;
-    options.failingCall = call;
-    options.killedThere = true;
+// `options` with the child ended abruptly at its first call of the kind `call`.
+inline ChildOptions KilledAt(FailingCall call, ChildOptions options = {}) {
+    options.failingCalls.push_back({call, 0, true});
     return options;
 }
+
+// Thrown by RunInChild when the child could not be set up as asked, so the case was never
+// tried. Not a std::runtime_error, so that no expectation of what the work throws, nor of a
+// child ended abruptly, can take it for the outcome it expects.
+class ChildSetupFailed : public std::logic_error {
+  public:
+    using std::logic_error::logic_error;
+};
+
+// Thrown by RunInChild when a signal ended the child before it could report.
+class ChildKilled : public std::runtime_error {
+  public:
+    explicit ChildKilled(int signal)
+        : std::runtime_error("child ended by signal " + std::to_string(signal)), signal_(signal) {}
+    int signal() const { return signal_; }
+
+  private:
+    int signal_;
+};
 
 // Whether ChildOptions::unprivileged can be honoured here.
 inline bool CanRunUnprivileged() {
@@ -121,35 +168,58 @@ inline std::string ReadAllFrom(int descriptor) {
     return text;
 }
 
-// Makes this process's calls of the kind `call` fail with `error` from now on, or end the
-// process when `killed`, through a system call filter; the message when the filter cannot be
-// set up, else empty.
-inline std::string FailCalls(FailingCall call, int error, bool killed) {
-    const scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
-    if (filter == nullptr)
-        return "cannot make a system call filter";
-    const std::uint32_t fail =
-        killed ? SCMP_ACT_KILL_PROCESS : SCMP_ACT_ERRNO(static_cast<std::uint32_t>(error));
-    int result = 0;
-    if (call == FailingCall::kCreateUnnamed) {
-        result = ::seccomp_rule_add(filter, fail, SCMP_SYS(openat), 1,
-                                    scmp_arg_cmp{2, SCMP_CMP_MASKED_EQ, O_TMPFILE, O_TMPFILE});
-    } else if (call == FailingCall::kCreateNew) {
+// One system call, and what its argument must hold for the rule to apply, when anything.
+struct CallRule {
+    int number;
+    std::optional<scmp_arg_cmp> argument;
+};
+
+// The calls of the kind `call`.
+inline std::vector<CallRule> RulesFor(FailingCall call) {
+    // A flag set in the argument `index` (counted from 0).
+    const auto flagged = [](unsigned index, scmp_datum_t flag) {
+        return scmp_arg_cmp{index, SCMP_CMP_MASKED_EQ, flag, flag};
+    };
+    switch (call) {
+    case FailingCall::kCreateNew:
         // Only the opens that cannot reach an existing file, so that a fallback which
         // truncates the old file would still get that far. The flags are open's second
         // argument and openat's third.
-        const std::pair<int, unsigned> opens[] = {{SCMP_SYS(open), 1}, {SCMP_SYS(openat), 2}};
-        const scmp_datum_t newFileFlags[] = {O_CREAT | O_EXCL, O_TMPFILE};
-        for (const auto &[number, flagsArgument] : opens)
-            for (const scmp_datum_t flags : newFileFlags)
-                if (result == 0)
-                    result = ::seccomp_rule_add(
-                        filter, fail, number, 1,
-                        scmp_arg_cmp{flagsArgument, SCMP_CMP_MASKED_EQ, flags, flags});
-    } else {
-        for (const int number : {SCMP_SYS(fsync), SCMP_SYS(fdatasync)})
+        return {{SCMP_SYS(open), flagged(1, O_CREAT | O_EXCL)},
+                {SCMP_SYS(open), flagged(1, O_TMPFILE)},
+                {SCMP_SYS(openat), flagged(2, O_CREAT | O_EXCL)},
+                {SCMP_SYS(openat), flagged(2, O_TMPFILE)}};
+    case FailingCall::kCreateUnnamed:
+        return {{SCMP_SYS(openat), flagged(2, O_TMPFILE)}};
+    case FailingCall::kSync:
+        return {{SCMP_SYS(fsync), std::nullopt}, {SCMP_SYS(fdatasync), std::nullopt}};
+    case FailingCall::kCut:
+        return {{SCMP_SYS(ftruncate), std::nullopt}};
+    case FailingCall::kSetAccess:
+        // An ACL is set as an extended attribute; where that is refused, the mode bits.
+        return {{SCMP_SYS(fsetxattr), std::nullopt}, {SCMP_SYS(fchmod), std::nullopt}};
+    case FailingCall::kLinkOpenFile:
+        return {{SCMP_SYS(linkat), flagged(4, AT_EMPTY_PATH)}};
+    }
+    return {};
+}
+
+// Makes this process's calls of the kinds in `failures` fail from now on, or end the process,
+// through a system call filter; the message when the filter cannot be set up, else empty.
+inline std::string FailCalls(const std::vector<CallFailure> &failures) {
+    const scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+    if (filter == nullptr)
+        return "cannot make a system call filter";
+    int result = 0;
+    for (const CallFailure &failure : failures) {
+        const std::uint32_t action =
+            failure.killed ? SCMP_ACT_KILL_PROCESS
+                           : SCMP_ACT_ERRNO(static_cast<std::uint32_t>(failure.error));
+        for (const CallRule &rule : RulesFor(failure.call))
             if (result == 0)
-                result = ::seccomp_rule_add(filter, fail, number, 0);
+                result = rule.argument
+                             ? ::seccomp_rule_add(filter, action, rule.number, 1, *rule.argument)
+                             : ::seccomp_rule_add(filter, action, rule.number, 0);
     }
     if (result == 0)
         result = ::seccomp_load(filter);
@@ -158,32 +228,44 @@ inline std::string FailCalls(FailingCall call, int error, bool killed) {
                        : std::string("cannot filter system calls: ") + std::strerror(-result);
 }
 
+// Takes `identity` for good; the message when that fails, else empty.
+inline std::string Become(const Identity &identity) {
+    if (::setgroups(identity.groups.size(), identity.groups.data()) != 0 ||
+        ::setgid(identity.group) != 0 || ::setuid(identity.user) != 0)
+        return "cannot become user " + std::to_string(identity.user) + ": " + std::strerror(errno);
+    return {};
+}
+
 inline std::string Setup(const ChildOptions &options) {
-    if (options.unprivileged && ::geteuid() == 0) {
+    std::string message;
+    if (options.identity) {
+        message = Become(*options.identity);
+    } else if (options.unprivileged && ::geteuid() == 0) {
         const passwd *user = ::getpwnam("nobody");
         if (user == nullptr)
             return "no user nobody";
-        if (::setgroups(0, nullptr) != 0 || ::setgid(user->pw_gid) != 0 ||
-            ::setuid(user->pw_uid) != 0)
-            return std::string("cannot become nobody: ") + std::strerror(errno);
+        message = Become({user->pw_uid, user->pw_gid, {}});
     }
+    if (!message.empty())
+        return message;
     if (options.fileSizeLimit) {
         const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return std::string("cannot limit the file size: ") + std::strerror(errno);
         kt517::platform::IgnoreFileSizeSignal();
     }
-    if (options.failingCall)
-        return FailCalls(*options.failingCall, options.failingError, options.killedThere);
+    if (!options.failingCalls.empty())
+        return FailCalls(options.failingCalls);
     return {};
 }
 
 } // namespace child_detail
 
 // Runs `work` in a forked child set up as `options` asks and waits for it. Returns when
-// `work` returned there; throws kt517::RunError with the same message when it threw one, and
-// std::runtime_error describing anything else (another exception, a signal, a failed setup).
-// Test assertions inside `work` would be lost with the child: it reports only by throwing.
+// `work` returned there; throws kt517::RunError with the same message when it threw one,
+// ChildKilled when a signal ended it, ChildSetupFailed when it could not be set up (then `work`
+// never ran), and std::runtime_error describing anything else. Test assertions inside `work`
+// would be lost with the child: it reports only by throwing.
 inline void RunInChild(const ChildOptions &options, const std::function<void()> &work) {
     using namespace child_detail;
     int report[2];
@@ -218,6 +300,8 @@ inline void RunInChild(const ChildOptions &options, const std::function<void()> 
     ::close(report[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
+    if (text.empty() && WIFSIGNALED(status))
+        throw ChildKilled(WTERMSIG(status));
     if (text.empty())
         throw std::runtime_error("child ended without a report, status " + std::to_string(status));
     const std::string message = text.substr(1);
@@ -227,7 +311,7 @@ inline void RunInChild(const ChildOptions &options, const std::function<void()> 
     case kRunError:
         throw kt517::RunError(message);
     case kSetupFailed:
-        throw std::runtime_error("child setup failed: " + message);
+        throw ChildSetupFailed("child setup failed: " + message);
     default:
         throw std::runtime_error("child threw: " + message);
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <acl/libacl.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -165,16 +166,46 @@ TEST_F(OutputFileTest, ReplacedFileKeepsItsPermissionBits) {
     }
 }
 
-TEST_F(OutputFileTest, ReplacedFileKeepsItsOwner) {
+TEST_F(OutputFileTest, ReplacedFileKeepsItsOwnerAndGroup) {
     const passwd *nobody = ::getpwnam("nobody");
     if (::geteuid() != 0 || nobody == nullptr)
         GTEST_SKIP() << "only root can hand a file to another user";
+    const struct Case {
+        const char *name;
+        uid_t owner;
+        gid_t group;
+    } cases[] = {
+        {"nobody's", nobody->pw_uid, nobody->pw_gid},
+        {"a user's whose ids differ, in another group", kTestUser.user, kWebServer.group},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("kt517.xml", kOldDocument);
+        ASSERT_EQ(::chown(pathOf("kt517.xml").c_str(), c.owner, c.group), 0);
+        ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument);
+        const struct stat status = StatusOf(pathOf("kt517.xml"));
+        EXPECT_EQ(status.st_uid, c.owner);
+        EXPECT_EQ(status.st_gid, c.group);
+    }
+}
+
+TEST_F(OutputFileTest, UserInTheDocumentsGroupKeepsItReadableForTheWebServer) {
+    // The user may not give the copy away to the old owner, but keeps the group it shares.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run as the test's users";
     writeFile("kt517.xml", kOldDocument);
-    ASSERT_EQ(::chown(pathOf("kt517.xml").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument);
+    ASSERT_EQ(::chown(pathOf("kt517.xml").c_str(), 0, kWebServer.group), 0);
+    fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0660));
+    shareFolder(true);
+    RunInChild(RunningAs(kTestUser), [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
     const struct stat status = StatusOf(pathOf("kt517.xml"));
-    EXPECT_EQ(status.st_uid, nobody->pw_uid);
-    EXPECT_EQ(status.st_gid, nobody->pw_gid);
+    EXPECT_EQ(status.st_uid, kTestUser.user);
+    EXPECT_EQ(status.st_gid, kWebServer.group);
+    EXPECT_EQ(status.st_mode & 07777, 0660u);
+    EXPECT_NO_THROW(RunInChild(RunningAs(kWebServer), [&] {
+        if (readFile("kt517.xml") != kNewDocument)
+            throw std::runtime_error("the web server cannot read the document");
+    }));
 }
 
 TEST_F(OutputFileTest, OldFileIsReplacedInOneStepNotRewritten) {
@@ -226,7 +257,11 @@ TEST_F(OutputFileTest, MissingFolderIsRefused) {
 TEST_F(OutputFileTest, FolderInThePlaceOfTheFileIsRefused) {
     fs::create_directory(pathOf("kt517.xml"));
     writeFile("kt517.xml/inside", kOldDocument);
-    expectRefused(pathOf("kt517.xml"), CreateMessage(pathOf("kt517.xml"), EISDIR));
+    // A name ending in a separator names a folder as well, even one that has no file name.
+    for (const std::string &name : {pathOf("kt517.xml"), pathOf("kt517.xml/"), folder()}) {
+        SCOPED_TRACE(name);
+        expectRefused(name, CreateMessage(name, EISDIR));
+    }
 }
 
 TEST_F(OutputFileTest, NameInTheRootFolderIsLookedUpThere) {
@@ -313,34 +348,61 @@ TEST_F(OutputFileTest, FailedFlushOfTheNewCopyKeepsTheOldDocument) {
     }
 }
 
-TEST_F(OutputFileTest, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
+TEST_F(OutputFileTest, FolderThatTakesNoNewFilesHasAWritableFileWrittenInPlace) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "no unprivileged user to run as";
-    writeFile("kt517.xml", kOldDocument + "a longer tail than the new document has");
-    fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
-    shareFolder(false);
-    const ino_t oldFile = StatusOf(pathOf("kt517.xml")).st_ino;
-    RunInChild(Unprivileged(), [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
-    EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
-    EXPECT_EQ(StatusOf(pathOf("kt517.xml")).st_ino, oldFile);
-    EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+    const struct Case {
+        const char *name;
+        ChildOptions child;
+    } cases[] = {
+        {"read-only folder", Unprivileged()},
+        // An immutable folder refuses new files with EPERM, for root too.
+        {"immutable folder", Failing(FailingCall::kCreateNew, EPERM)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("kt517.xml", kOldDocument + "a longer tail than the new document has");
+        fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
+        shareFolder(false);
+        const ino_t oldFile = StatusOf(pathOf("kt517.xml")).st_ino;
+        RunInChild(c.child, [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
+        EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+        EXPECT_EQ(StatusOf(pathOf("kt517.xml")).st_ino, oldFile);
+        EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+        shareFolder(true);
+    }
 }
 
-TEST_F(OutputFileTest, FailedFlushInPlaceIsAWriteError) {
-    // In place the document is the only copy: that it may not have reached the disk must not
-    // pass for success.
+TEST_F(OutputFileTest, FailedFlushOrCutInPlaceIsAWriteError) {
+    // In place the document is the only copy: that it may not have reached the disk, or may
+    // still end in the old one's tail, must not pass for success. Until the cut, blanks stand
+    // over that tail, so not one byte of the old document follows the new one.
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "no unprivileged user to run as";
-    writeFile("kt517.xml", kOldDocument);
-    fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
-    shareFolder(false);
-    EXPECT_THAT(
-        [&] {
-            RunInChild(Failing(FailingCall::kSync, EIO, Unprivileged()),
-                       [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
-        },
-        ThrowsMessage<RunError>(StrEq("Stream write error")));
-    EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+    const struct Case {
+        const char *name;
+        FailingCall call;
+        std::string left;
+    } cases[] = {
+        {"flush", FailingCall::kSync, kNewDocument},
+        {"cut", FailingCall::kCut,
+         kNewDocument + std::string(kOldDocument.size() - kNewDocument.size(), ' ')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("kt517.xml", kOldDocument);
+        fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
+        shareFolder(false);
+        EXPECT_THAT(
+            [&] {
+                RunInChild(Failing(c.call, EIO, Unprivileged()),
+                           [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
+            },
+            ThrowsMessage<RunError>(StrEq("Stream write error")));
+        EXPECT_EQ(readFile("kt517.xml"), c.left);
+        EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+        shareFolder(true);
+    }
 }
 
 TEST_F(OutputFileTest, FifoInThePlaceOfTheFileIsWrittenThrough) {
@@ -533,30 +595,54 @@ TEST_F(OutputFileTest, ReaderOfADocumentWrittenInPlaceNeverMeetsItEmpty) {
 }
 
 TEST_F(OutputFileTest, LeftoversOfAnEarlierProcessAreRemoved) {
+    const auto age = [&](const std::string &name, int minutes) {
+        fs::last_write_time(pathOf(name),
+                            fs::file_time_type::clock::now() - std::chrono::minutes(minutes));
+    };
+    // What a run ended halfway really leaves where the file system has no unnamed files.
+    EXPECT_THROW(
+        RunInChild(KilledAt(FailingCall::kSync, Failing(FailingCall::kCreateUnnamed, EOPNOTSUPP)),
+                   [&] { ReplaceOutputFile(pathOf("kt517.xml"), kOldDocument); }),
+        ChildKilled);
+    ASSERT_EQ(names().size(), 1u) << "the killed run left no temporary file to clear away";
+    age(*names().begin(), 2);
+
     const bool asRoot = ::geteuid() == 0 && ::getpwnam("nobody") != nullptr;
     const struct Case {
         const char *name;
         int minutesOld;
         bool othersFile;
         bool removed;
+        const char *linkTo = nullptr; // a symbolic link to this file, the age being the file's
     } cases[] = {
         {".kt517-Ab3dE9", 2, false, true},
         {".kt517.xml.Q1w2E3", 2, false, true}, // as earlier versions named them
         {".kt517-Ab3dE8", 0, false, false},    // maybe another instance's, in progress
         {".kt517-Ab3dE7", 2, true, false},     // another user's
-        {".kt517-Ab3dE", 2, false, false},     // not our naming
+        {".kt517.xml.Q1w2E4", 2, true, false},
+        {".kt517-Ab3dE", 2, false, false}, // not our naming
         {".kt517-Ab3dE!", 2, false, false},
+        {".kt517-backup1", 2, false, false},
         {"kt517-Ab3dE6", 2, false, false},
         {".other.xml.Q1w2E3", 2, false, false}, // an earlier temporary file of another document
         {".kt517.xmlQ1w2E3", 2, false, false},
+        {".kt517.xml_backup", 2, false, false},
+        {".kt517.xml.Q1w2E3x", 2, false, false},
+        // A link is never ours to remove, whatever the file it names.
+        {".kt517-Ab3dE5", 2, false, false, "backup.xml"},
+        {".kt517.xml.Q1w2E5", 2, false, false, "backup.xml"},
     };
     std::set<std::string> expectedNames{"kt517.xml", ".kt517-folder"};
     for (const Case &c : cases) {
         if (c.othersFile && !asRoot)
             continue;
-        writeFile(c.name, "left behind");
-        fs::last_write_time(pathOf(c.name),
-                            fs::file_time_type::clock::now() - std::chrono::minutes(c.minutesOld));
+        const std::string file = c.linkTo != nullptr ? c.linkTo : c.name;
+        writeFile(file, "left behind");
+        age(file, c.minutesOld);
+        if (c.linkTo != nullptr) {
+            fs::create_symlink(c.linkTo, pathOf(c.name));
+            expectedNames.insert(c.linkTo);
+        }
         if (c.othersFile) {
             ASSERT_EQ(::chown(pathOf(c.name).c_str(), ::getpwnam("nobody")->pw_uid, -1), 0);
         }
@@ -583,22 +669,86 @@ TEST_F(OutputFileTest, RunEndedAbruptlyLeavesNoTemporaryFile) {
         const Snapshot before = snapshot();
         EXPECT_THROW(RunInChild(KilledAt(FailingCall::kSync),
                                 [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); }),
-                     std::runtime_error);
+                     ChildKilled);
         EXPECT_EQ(snapshot(), before);
     }
 }
 
 TEST_F(OutputFileTest, WithoutNamelessFilesTheNamedCopyIsNeverLeftBehind) {
-    // A file system that has no unnamed files: the copy gets a temporary name of its own.
-    writeFile("kt517.xml", kOldDocument);
     const ChildOptions noUnnamed = Failing(FailingCall::kCreateUnnamed, EOPNOTSUPP);
-    RunInChild(noUnnamed, [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
-    EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
-    EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+    const struct Case {
+        const char *name;
+        ChildOptions child;
+    } cases[] = {
+        // A file system that has no unnamed files: the copy gets a temporary name of its own.
+        {"no unnamed files", noUnnamed},
+        // A kernel that will not name an open file by its descriptor alone (before 6.10 for
+        // every unprivileged user): the unnamed copy is named through /proc.
+        {"no naming by descriptor", Failing(FailingCall::kLinkOpenFile, ENOENT)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("kt517.xml", kOldDocument);
+        RunInChild(c.child, [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
+        EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+        EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+    }
     // A run that fails removes its named copy.
     ChildOptions noRoom = noUnnamed;
     noRoom.fileSizeLimit = 8;
     expectRefused(pathOf("kt517.xml"), "Stream write error", kNewDocument, noRoom);
+}
+
+TEST_F(OutputFileTest, AnotherProcesssTemporaryFileIsNeverTakenOver) {
+    // Forked after a run, processes draw the same temporary names as the one they came from:
+    // so two processes are made to meet on one name, as two instances may by chance.
+    const std::string others = "<another process's document, longer than this one's/>\r\n";
+    writeFile("kt517.xml", kOldDocument);
+    fs::create_directory(pathOf("probe"));
+    RunInChild(Failing(FailingCall::kCreateUnnamed, EOPNOTSUPP), [&] {
+        ReplaceOutputFile(pathOf("kt517.xml"), kOldDocument);
+        // One in a folder of its own, to show the name drawn; one leaves its copy beside ours.
+        for (const std::string &name : {pathOf("probe/kt517.xml"), pathOf("kt517.xml")}) {
+            try {
+                RunInChild(KilledAt(FailingCall::kSync), [&] { ReplaceOutputFile(name, others); });
+            } catch (const ChildKilled &) {
+            }
+        }
+        ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument);
+    });
+    const std::set<std::string> drawn = names();
+    const auto probed = std::find_if(drawn.begin(), drawn.end(), [](const std::string &name) {
+        return name.starts_with("probe/");
+    });
+    ASSERT_NE(probed, drawn.end()) << "no copy was left to show the name drawn";
+    const std::string othersCopy = probed->substr(std::string("probe/").size());
+    std::set<std::string> left = drawn;
+    for (const std::string &name : {std::string("kt517.xml"), std::string("probe"), *probed})
+        left.erase(name);
+    ASSERT_THAT(left, testing::IsSubsetOf({othersCopy}))
+        << "the processes drew different names, so this test no longer makes them meet";
+    EXPECT_EQ(readFile(othersCopy), others) << "the other process's copy was taken over";
+    EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+}
+
+TEST_F(OutputFileTest, PermissionsThatCannotBeCopiedKeepTheOldDocument) {
+    // A copy published with the permissions creating it gave would let other users read the
+    // document, or lock the web server out.
+    UmaskScope scope(022);
+    writeFile("kt517.xml", kOldDocument);
+    fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0600));
+    const ChildOptions refused = Failing(FailingCall::kSetAccess, EPERM);
+    expectRefused(pathOf("kt517.xml"), CreateMessage(pathOf("kt517.xml"), EPERM), kNewDocument,
+                  refused);
+    acl_t acl = ::acl_from_text("u::rw-,u:nobody:r--,g::---,m::r--,o::---");
+    ASSERT_NE(acl, nullptr);
+    const int aclSet = ::acl_set_file(pathOf("kt517.xml").c_str(), ACL_TYPE_ACCESS, acl);
+    ::acl_free(acl);
+    if (aclSet != 0 && errno == ENOTSUP)
+        GTEST_SKIP() << "no ACLs on this file system";
+    ASSERT_EQ(aclSet, 0) << std::strerror(errno);
+    expectRefused(pathOf("kt517.xml"), CreateMessage(pathOf("kt517.xml"), EPERM), kNewDocument,
+                  refused);
 }
 
 TEST_F(OutputFileTest, ReplacedFileKeepsItsAclAndExtendedAttributes) {
