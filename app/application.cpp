@@ -6,7 +6,7 @@
 
 #include <exception>
 
-#include "run_error.h"
+#include "reported_run.h"
 #include "system_text.h"
 
 namespace kt517 {

@@ -14,6 +14,7 @@
 #include "memory_window.h"
 #include "pane_text.h"
 #include "platform_file.h"
+#include "reading_extraction.h"
 #include "run_cycle.h"
 #include "sample_files.h"
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "document_text.h"
 
-#include "system_encoding.h"
-
 namespace kt517 {
 
 namespace {
@@ -11,11 +9,10 @@ constexpr std::string_view kReplacement = "\xef\xbf\xbd";
 
 } // namespace
 
-std::string XmlTextFromSystemText(std::string_view text) {
-    const std::string utf8 = platform::Utf8FromSystemText(text);
+std::string XmlTextFromUtf8(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    // Valid UTF-8 from here on: only ASCII bytes and the two non-characters need a look.
+    // Only ASCII bytes and the two non-characters need a look.
     for (std::size_t at = 0; at < utf8.size(); ++at) {
         const char byte = utf8[at];
         switch (byte) {

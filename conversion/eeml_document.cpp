@@ -7,7 +7,7 @@
 namespace kt517 {
 
 std::string EemlValueLine(std::string_view valueText) {
-    return "      <value>" + XmlTextFromSystemText(valueText) + "</value>";
+    return "      <value>" + XmlTextFromUtf8(valueText) + "</value>";
 }
 
 std::string EemlDocument(std::string_view valueLine) {

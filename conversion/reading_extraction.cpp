@@ -3,8 +3,8 @@
 
 #include "number_reader.h"
 #include "pane_text.h"
+#include "reading_extraction.h"
 #include "reading_format.h"
-#include "run_cycle.h"
 #include "six_byte_real.h"
 
 namespace kt517 {

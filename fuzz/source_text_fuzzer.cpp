@@ -17,6 +17,7 @@
 #include "memory_window.h"
 #include "number_reader.h"
 #include "pane_text.h"
+#include "reading_extraction.h"
 #include "run_cycle.h"
 #include "run_error.h"
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "application.h"
+#include "reported_run.h"
 #include "run_error.h"
 #include "test_main.h"
 

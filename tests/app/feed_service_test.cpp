@@ -23,8 +23,8 @@
 
 #include "expected_texts.h"
 #include "feed_service.h"
+#include "file_error.h"
 #include "program_run.h"
-#include "run_error.h"
 
 using kt517::FeedService;
 using namespace std::chrono_literals;

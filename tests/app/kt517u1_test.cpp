@@ -24,6 +24,7 @@
 #include "application.h"
 #include "decimal_separator.h"
 #include "expected_texts.h"
+#include "file_error.h"
 #include "kt517u1.h"
 #include "mnemonic_label.h"
 #include "regional_settings.h"

@@ -20,10 +20,10 @@
 
 #include "command_line.h"
 #include "expected_texts.h"
+#include "file_error.h"
 #include "kt517u1.h"
 #include "program_run.h"
 #include "regional_settings.h"
-#include "run_error.h"
 #include "test_main.h"
 
 namespace {

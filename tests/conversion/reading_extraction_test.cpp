@@ -5,8 +5,8 @@
 #include <string>
 
 #include "memory_window.h"
+#include "reading_extraction.h"
 #include "real_values.h"
-#include "run_cycle.h"
 #include "run_error.h"
 
 namespace {

@@ -4,7 +4,9 @@
 #include "eeml_document.h"
 #include "output_file.h"
 #include "pane_text.h"
+#include "reading_extraction.h"
 #include "source_file.h"
+#include "system_encoding.h"
 
 namespace kt517 {
 
@@ -50,7 +52,7 @@ std::string JoinPath(std::string_view path, std::string_view file) {
 
 void ComposeOutput(RunWindow &window, std::string_view valueText) {
     RunState &state = window.state();
-    state.sWork2 = EemlValueLine(valueText);
+    state.sWork2 = EemlValueLine(platform::Utf8FromSystemText(valueText));
     // As with the source pane: the same document again leaves the pane, its scroll position
     // and its repaint alone.
     std::string document = EemlDocument(state.sWork2);

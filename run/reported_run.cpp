@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "run_cycle.h"
-#include "run_error.h"
 
 namespace kt517 {
 
@@ -23,6 +22,13 @@ std::string LinesOf(std::string_view paneText) {
 }
 
 } // namespace
+
+std::string ErrorDialogText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
 
 RunReport ReportedRun(RunWindow &window) {
     try {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run_error.h"
+#include "file_error.h"
 
 #include "temp_folder.h"
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_error.h"
 #include "output_file.h"
 #include "run_error.h"
 #include "source_file.h"

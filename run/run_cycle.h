@@ -26,13 +26,8 @@ std::string JoinPath(std::string_view path, std::string_view file);
 // Joins the save fields into sWork and writes the output pane's text to that file.
 void SaveOutput(RunWindow &window);
 
-// Composes the document for `valueText` into the output pane; the value line is left in sWork2.
+// Composes the document for `valueText` (bytes in the system encoding) into the output pane;
+// the value line is left in sWork2.
 void ComposeOutput(RunWindow &window, std::string_view valueText);
-
-// The value text from line 20, characters 13 to 18, of the source pane: a reading in
-// Fahrenheit ("F" as sixth character) converted to Celsius, anything else passed through as its
-// first four characters. Sets the marker. Throws RunError("Floating point overflow") for a
-// reading of 2^127 or more, before setting the marker.
-std::string ExtractReading(RunWindow &window);
 
 } // namespace kt517

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "run_error.h"
+#include "file_error.h"
 
 #include "platform_file.h"
+#include "run_error.h"
 #include "system_encoding.h"
 
 namespace kt517 {
@@ -16,13 +17,6 @@ std::string FileMessage(const char *phrase, const std::string &name, int error) 
 
 std::string FullPathOf(const std::string &name) {
     return platform::FullPath(name);
-}
-
-std::string ErrorDialogText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    return text;
 }
 
 std::string SystemErrorText(int error) {

@@ -2,6 +2,7 @@
 #include "output_file.h"
 
 #include "child_process.h"
+#include "file_error.h"
 #include "run_error.h"
 #include "temp_folder.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "run_window.h"
 
@@ -15,6 +16,11 @@ struct RunReport {
     // error dialog's text for a failure. Each line is ended by "\n".
     std::string text;
 };
+
+// The text a person is shown for the failure message `message` (bytes in the system
+// encoding), in the error dialog or on standard error: the message, with a full stop added
+// when it is not empty and its last byte is above ".".
+std::string ErrorDialogText(std::string_view message);
 
 // One run over `window` (ProcessSource), with its failure caught: where there is no window,
 // this is the one place that catches a failed run. Exceptions that are not std::exception

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "output_file.h"
 
+#include "file_error.h"
 #include "platform_file.h"
 #include "run_error.h"
 
