@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "decimal_separator.h"
 
-#include <QLocale>
-
-#include "settings_change.h"
+#include "decimal_symbol.h"
 #include "system_text.h"
 
 namespace kt517 {

@@ -14,7 +14,7 @@ std::string DecimalSeparatorFor(const QString &symbol);
 
 // The separator for the decimal symbol in effect now: on Linux QLocale's default (the user's
 // regional settings unless the program set another), on Windows the regional settings as
-// they stand (see RegionalDecimalSymbol).
+// they stand (see decimal_symbol.h).
 std::string CurrentDecimalSeparator();
 
 } // namespace kt517

@@ -4,7 +4,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLocale>
 #include <QPointer>
 
 #include <windows.h>
@@ -38,17 +37,6 @@ class SettingsChangeFilter : public QObject, public QAbstractNativeEventFilter {
 };
 
 } // namespace
-
-QString RegionalDecimalSymbol() {
-    // The value the regional settings dialog writes; the system's own answer when it is
-    // missing. Windows allows up to three characters; one more for the terminating zero.
-    wchar_t symbol[8] = {};
-    DWORD size = sizeof symbol;
-    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\International", L"sDecimal", RRF_RT_REG_SZ,
-                     nullptr, symbol, &size) == ERROR_SUCCESS)
-        return QString::fromWCharArray(symbol);
-    return QLocale().decimalPoint();
-}
 
 void WatchSettingsChanges(QObject &window) {
     QCoreApplication::instance()->installNativeEventFilter(new SettingsChangeFilter(window));
