@@ -72,6 +72,9 @@ if(WIN32)
     set(CPACK_NSIS_DISPLAY_NAME kt517)
     set(CPACK_NSIS_PACKAGE_NAME kt517)
     set(CPACK_PACKAGE_EXECUTABLES kt517 kt517)
+    # The Start menu entry names the program where it is installed, at the top of the folder;
+    # NSIS would look for it in bin\ otherwise.
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
     set(CPACK_NSIS_INSTALLED_ICON_NAME kt517.exe)
     set(CPACK_NSIS_MUI_ICON "${KT517_ICON}")
     set(CPACK_NSIS_MUI_UNIICON "${KT517_ICON}")
