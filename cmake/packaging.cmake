@@ -58,6 +58,7 @@ if(UNIX)
         COMMENT "Compressing the change log")
     add_custom_target(compressed_changelog ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz")
     install(FILES "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    kt517_install_input(${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 endif()
 
 if(WIN32)

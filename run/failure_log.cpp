@@ -13,6 +13,8 @@ std::string RunCount(std::uint64_t runs) {
 
 std::string FailureLog::afterRun(const RunReport &report) {
     ++runs_;
+    const bool wroteBefore = written_;
+    written_ = written_ || report.outcome == RunReport::Outcome::Written;
     if (report.text == failure_) {
         if (!failure_.empty())
             ++failedRuns_;
@@ -20,9 +22,11 @@ std::string FailureLog::afterRun(const RunReport &report) {
     }
     std::string written;
     if (!failure_.empty()) {
-        written = "Run " + std::to_string(runs_) +
-                  (report.text.empty() ? " wrote the document again" : " failed in another way") +
-                  "; the failure above lasted " + RunCount(failedRuns_) + ".\n";
+        const char *end = !report.text.empty() ? " failed in another way"
+                          : wroteBefore        ? " wrote the document again"
+                                               : " wrote the document";
+        written = "Run " + std::to_string(runs_) + end + "; the failure above lasted " +
+                  RunCount(failedRuns_) + ".\n";
     }
     written += report.text;
     failure_ = report.text;

@@ -130,7 +130,7 @@ void FeedServiceTest::lastingFailureIsWrittenOnce() {
     const std::uint64_t runs = feed->runs();
     QVERIFY(QString::fromStdString(written_).startsWith(QString::fromStdString(failure)));
     const QRegularExpressionMatch note =
-        QRegularExpression("^Run (\\d+) wrote the document again; the failure above lasted "
+        QRegularExpression("^Run (\\d+) wrote the document; the failure above lasted "
                            "(\\d+) runs\\.\\n$")
             .match(QString::fromStdString(written_.substr(failure.size())));
     QVERIFY2(note.hasMatch(), written_.c_str());

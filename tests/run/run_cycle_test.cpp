@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +57,21 @@ TEST_F(RunCycleTest, ARunConvertsThePageAndWritesTheDocument) {
     EXPECT_EQ(window.source.substr(0, 17), "<p>line 1</p>\r\n<p");
     EXPECT_EQ(window.runState.sWork, pathOf("kt517.xml"));
     EXPECT_EQ(window.runState.sWork2, "      <value>22.5</value>");
+}
+
+// A board without a clock dates its page in 1970; no date range decides whether a page exists.
+TEST_F(RunCycleTest, APageOfAnyDateIsRead) {
+    using namespace std::chrono;
+    const sys_seconds dates[] = {sys_days{1970y / 1 / 1}, sys_days{1979y / 12 / 31} + 23h,
+                                 sys_days{2108y / 1 / 1}, sys_days{2200y / 6 / 1}};
+    for (const sys_seconds date : dates) {
+        SCOPED_TRACE(date.time_since_epoch().count());
+        writeFile("index.htm", Page("72.5 F"));
+        std::filesystem::last_write_time(pathOf("index.htm"), file_clock::from_sys(date));
+        ProcessSource(window);
+        EXPECT_EQ(readFile("kt517.xml"), ExpectedDocument("22.5"));
+        std::filesystem::remove(pathOf("kt517.xml"));
+    }
 }
 
 TEST_F(RunCycleTest, AMissingSourceIsReportedInTheSourcePaneAndNothingElseChanges) {

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# `cmake --install --prefix` into a fresh prefix puts down every file of the program, and from a
+# build that has not made them all, none: it says which command builds them instead.
+#
+# Usage: install_test.sh BUILD_FOLDER SOURCE_FOLDER
+set -euo pipefail
+
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+expected=(
+    bin/kt517
+    share/applications/kt517.desktop
+    share/icons/hicolor/scalable/apps/kt517.svg
+    share/metainfo/org.example.kt517.metainfo.xml
+    share/systemd/user/kt517.service
+    share/man/man1/kt517.1.gz
+    share/doc/kt517/copyright
+    share/doc/kt517/changelog.gz
+)
+
+# All of them, from a build that made everything.
+cmake --install "$build" --prefix "$work/all" >/dev/null
+installed=$(cd "$work/all" && find . -type f -printf '%P\n' | sort)
+[ "$installed" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
+    fail "installed files differ from the expected ones:
+$(diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$installed") || true)"
+
+# None of them, from a build folder configured as scripts/start does it, where only the program
+# was built (a stand-in here): its manual page and change log are missing.
+cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKT517_BUILD_TESTS=OFF >/dev/null
+cp "$build/app/kt517" "$work/build/app/kt517"
+status=0
+said=$(cmake --install "$work/build" --prefix "$work/none" 2>&1) || status=$?
+[ "$status" -ne 0 ] || fail "an install from a build without the manual page succeeded"
+left=$(find "$work/none" -mindepth 1 2>/dev/null || true)
+[ -z "$left" ] || fail "an install that failed left files behind: $left"
+grep -qF "cmake --build \"$work/build\"" <<<"$said" ||
+    fail "the failed install does not say how to build what it needs: $said"
+grep -qF "$work/build/app/kt517.1.gz" <<<"$said" || fail "the failed install names no manual page"
+echo PASS
