@@ -15,6 +15,7 @@
 #ifdef Q_OS_UNIX
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -25,6 +26,7 @@
 #include "program_run.h"
 #include "regional_settings.h"
 #include "test_main.h"
+#include "window_defaults.h"
 
 namespace {
 
@@ -54,6 +56,15 @@ QByteArray SystemText(int error) {
 constexpr int kMissingFolder = ENOENT;
 #endif
 
+// A page of exactly `size` bytes whose reading is 72.5 F, its lines ended by CR LF but for the
+// first one's, which is a bare LF when `loneFeed`.
+QByteArray PageOfSize(qsizetype size, bool loneFeed) {
+    QByteArray page = PageWith("72.5 F").replace("\n", "\r\n");
+    if (loneFeed)
+        page.remove(page.indexOf("\r\n"), 1);
+    return page + QByteArray(size - page.size(), 'x');
+}
+
 } // namespace
 
 // `kt517 --once`, run as a user would run it where there is no display.
@@ -68,12 +79,16 @@ class OnceTest : public QObject {
     void pathOptionsNameAllFourFiles();
     void failures_data();
     void failures();
+    void pageAtThePanesCapacity_data();
+    void pageAtThePanesCapacity();
     void readOnlyDocumentAsAnUnprivilegedUser();
     void helpAndVersion();
 
   private:
     QString folder() const { return dir_->path() + '/'; }
-    Ended once(const QStringList &options, const QProcessEnvironment &environment = Headless());
+    // `fileSizeLimit`, when not 0, is the program's limit in bytes for the files it writes.
+    Ended once(const QStringList &options, const QProcessEnvironment &environment = Headless(),
+               qint64 fileSizeLimit = 0);
 
     std::unique_ptr<QTemporaryDir> dir_;
     QLocale startLocale_;
@@ -89,9 +104,22 @@ void OnceTest::cleanup() {
     QLocale::setDefault(startLocale_);
 }
 
-Ended OnceTest::once(const QStringList &options, const QProcessEnvironment &environment) {
+Ended OnceTest::once(const QStringList &options, const QProcessEnvironment &environment,
+                     qint64 fileSizeLimit) {
     QProcess process;
     process.setProcessEnvironment(environment);
+#ifdef Q_OS_UNIX
+    if (fileSizeLimit != 0) {
+        process.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit),
+                               static_cast<rlim_t>(fileSizeLimit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(99);
+        });
+    }
+#else
+    Q_UNUSED(fileSizeLimit);
+#endif
     // Where the default relative names would lead, so that a field not set cannot find the
     // test's files.
     process.setWorkingDirectory(QDir::rootPath());
@@ -170,19 +198,27 @@ void OnceTest::failures_data() {
     QTest::addColumn<QString>("saveToPath");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<qint64>("fileSizeLimit"); // 0 for none
     const QString in = QDir::tempPath() + "/kt517-no-such-folder/";
     const QByteArray missingPage =
         QByteArray::fromStdString(ExpectedNotFoundReport((in + "index.htm").toStdString()))
             .replace("\r\n", "\n");
-    QTest::newRow("missing page") << QByteArray("72.5 F") << in << QString() << 1 << missingPage;
+    QTest::newRow("missing page") << QByteArray("72.5 F") << in << QString() << 1 << missingPage
+                                  << qint64{0};
     const QString out = QDir::tempPath() + "/kt517-no-such-folder/";
     QTest::newRow("missing folder") << QByteArray("72.5 F") << QString() << out << 2
                                     << "Cannot create file \"" +
                                            QByteArray::fromStdString(kt517::FullPathOf(
                                                (out + "kt517.xml").toLocal8Bit().toStdString())) +
-                                           "\". " + SystemText(kMissingFolder) + '\n';
+                                           "\". " + SystemText(kMissingFolder) + '\n'
+                                    << qint64{0};
     QTest::newRow("overflow") << QByteArray("2E38 F") << QString() << QString() << 2
-                              << QByteArray("Floating point overflow.\n");
+                              << QByteArray("Floating point overflow.\n") << qint64{0};
+#ifdef Q_OS_UNIX
+    // Past the limit the write fails, as on a full disk, instead of the signal ending us.
+    QTest::newRow("file-size limit") << QByteArray("72.5 F") << QString() << QString() << 2
+                                     << QByteArray("Stream write error.\n") << qint64{64};
+#endif
 }
 
 void OnceTest::failures() {
@@ -191,14 +227,42 @@ void OnceTest::failures() {
     QFETCH(QString, saveToPath);
     QFETCH(int, status);
     QFETCH(QByteArray, err);
+    QFETCH(qint64, fileSizeLimit);
     QVERIFY(WriteContents(folder() + "index.htm", PageWith(field)));
 
     const Ended ended = once({"--load-path", loadFromPath.isNull() ? folder() : loadFromPath,
-                              "--save-path", saveToPath.isNull() ? folder() : saveToPath});
+                              "--save-path", saveToPath.isNull() ? folder() : saveToPath},
+                             Headless(), fileSizeLimit);
     QCOMPARE(ended.err, err);
     QCOMPARE(ended.out, QByteArray());
     QCOMPARE(ended.status, status);
     QVERIFY(!QFile::exists(folder() + "kt517.xml"));
+}
+
+void OnceTest::pageAtThePanesCapacity_data() {
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("loneFeed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err");
+    const auto capacity = static_cast<qsizetype>(kt517::kSourcePaneCapacity);
+    const QByteArray refused("Text exceeds memo capacity.\n");
+    QTest::newRow("full") << capacity << false << 0 << QByteArray();
+    QTest::newRow("one byte more") << capacity + 1 << false << 2 << refused;
+    // The file fits, but not once the pane has made its bare LF a CR LF.
+    QTest::newRow("one byte more in the pane") << capacity << true << 2 << refused;
+}
+
+void OnceTest::pageAtThePanesCapacity() {
+    QFETCH(qsizetype, size);
+    QFETCH(bool, loneFeed);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    QVERIFY(WriteContents(folder() + "index.htm", PageOfSize(size, loneFeed)));
+
+    const Ended ended = once({"--load-path", folder(), "--save-path", folder()});
+    QCOMPARE(ended.err, err);
+    QCOMPARE(ended.status, status);
+    QCOMPARE(Contents(folder() + "kt517.xml"), status == 0 ? Document("22.5") : QByteArray());
 }
 
 void OnceTest::readOnlyDocumentAsAnUnprivilegedUser() {
