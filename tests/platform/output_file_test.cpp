@@ -700,7 +700,7 @@ TEST_F(OutputFileTest, WithoutNamelessFilesTheNamedCopyIsNeverLeftBehind) {
     expectRefused(pathOf("kt517.xml"), "Stream write error", kNewDocument, noRoom);
 }
 
-TEST_F(OutputFileTest, AnotherProcesssTemporaryFileIsNeverTakenOver) {
+TEST_F(OutputFileTest, TemporaryFileOfAnotherProcessIsNeverTakenOver) {
     // Forked after a run, processes draw the same temporary names as the one they came from:
     // so two processes are made to meet on one name, as two instances may by chance.
     const std::string others = "<another process's document, longer than this one's/>\r\n";
