@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The core's costs against the floor of the same work done plainly: a whole run against bare
-// file calls, taking turns, and turning a large page into pane text against copying its bytes.
+// file calls, taking turns, and turning a large page into pane text against copying its bytes;
+// and the reading's conversion, done in software in the extended format, against a whole run.
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +125,17 @@ void WholeRunAgainstPlainFileWork(benchmark::State &state) {
 }
 BENCHMARK(WholeRunAgainstPlainFileWork)->Unit(benchmark::kMicrosecond);
 
+// The reading read, stored, converted to Celsius, stored and formatted: all the extended
+// arithmetic a run does, on the small page's pane text.
+void ConvertReading(benchmark::State &state) {
+    MemoryWindow window;
+    window.source =
+        kt517::PaneTextFromBytes(kt517::bench::SamplePage(kSmallPage, "72.5 F", "\r\n"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kt517::ExtractReading(window));
+}
+BENCHMARK(ConvertReading);
+
 void NormaliseAndExtract(benchmark::State &state) {
     const std::string &page = LargePage();
     MemoryWindow window;
@@ -166,6 +178,11 @@ int main(int argc, char **argv) {
         met &= kt517::bench::ReportFigure("whole run / plain file work (4 KiB page)",
                                           medians["WholeRunAgainstPlainFileWork/ratio"],
                                           Goal::AtMost, 1.2);
+    if (medians.count("ConvertReading") && medians.count("WholeRunAgainstPlainFileWork/run_us"))
+        met &= kt517::bench::ReportFigure(
+            "reading conversion / whole run (4 KiB page)",
+            medians["ConvertReading"] / (medians["WholeRunAgainstPlainFileWork/run_us"] * 1e-6),
+            Goal::AtMost, 0.01);
     if (medians.count("NormaliseAndExtract") && medians.count("CopyIntoFreshMemory"))
         met &= kt517::bench::ReportFigure(
             "normalise+extract / memcpy throughput (64 MiB)",

@@ -3,54 +3,53 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
-
-// The reading is accumulated and scaled in the x87 80-bit extended format, and the power table
-// below holds its 64-bit significands; any other long double would read different numbers.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "kt517 needs the 80-bit extended long double (64-bit significand), as on x86-64 "
-              "with GCC or Clang; this platform's long double is a different format");
 
 namespace kt517 {
 
 namespace {
 
+constexpr ExtendedReal P(std::uint16_t signAndExponent, std::uint64_t significand) {
+    return ExtendedReal::FromBits(signAndExponent, significand);
+}
+
 // Correctly rounded (to nearest, ties to even) extended values of the scaling powers of ten,
-// computed once with exact integer arithmetic; the tests compare each with the C library's
-// correctly rounded strtold. Entry 0 of each table is 1 and is never applied.
+// computed once with exact integer arithmetic, as the tests compute them again. Entry 0 of
+// each table is 1 and is never applied.
 // clang-format off
-constexpr std::array<long double, 32> kTenToThe{ // 10^k
-    0x8p-3L, 0xap+0L,
-    0xc.8p+3L, 0xf.ap+6L,
-    0x9.c4p+10L, 0xc.35p+13L,
-    0xf.424p+16L, 0x9.8968p+20L,
-    0xb.ebc2p+23L, 0xe.e6b28p+26L,
-    0x9.502f9p+30L, 0xb.a43b74p+33L,
-    0xe.8d4a51p+36L, 0x9.184e72ap+40L,
-    0xb.5e620f48p+43L, 0xe.35fa931ap+46L,
-    0x8.e1bc9bf04p+50L, 0xb.1a2bc2ec5p+53L,
-    0xd.e0b6b3a764p+56L, 0x8.ac7230489e8p+60L,
-    0xa.d78ebc5ac62p+63L, 0xd.8d726b7177a8p+66L,
-    0x8.78678326eac9p+70L, 0xa.968163f0a57b4p+73L,
-    0xd.3c21bcecceda1p+76L, 0x8.4595161401484ap+80L,
-    0xa.56fa5b99019a5c8p+83L, 0xc.ecb8f27f4200f3ap+86L,
-    0x8.13f3978f8940984p+90L, 0xa.18f07d736b90be5p+93L,
-    0xc.9f2c9cd04674edfp+96L, 0xf.c6f7c4045812296p+99L};
-constexpr std::array<long double, 16> kTenToThe32Times{ // 10^(32 k)
-    0x8p-3L, 0x9.dc5ada82b70b59ep+103L,
-    0xc.2781f49ffcfa6d5p+209L, 0xe.fb3ab16c59b14a3p+315L,
-    0x9.3ba47c980e98cep+422L, 0xb.616a12b7fe617aap+528L,
-    0xe.070f78d3927556bp+634L, 0x8.a5296ffe33cc93p+741L,
-    0xa.a7eebfb9df9de8ep+847L, 0xd.226fc195c6a2f8cp+953L,
-    0x8.1842f29f2cce376p+1060L, 0x9.fa42700db900ad2p+1166L,
-    0xc.4c5e310aef8aa17p+1272L, 0xf.28a9c07e9b09c59p+1378L,
-    0x9.57a4ae1ebf7f3d4p+1485L, 0xb.83ed8dc0795a262p+1591L};
-constexpr std::array<long double, 10> kTenToThe512Times{ // 10^(512 k)
-    0x8p-3L, 0xe.319a0aea60e91c7p+1697L,
-    0xc.976758681750c17p+3398L, 0xb.2b8353b3993a7e4p+5099L,
-    0x9.e8b3b5dc53d5de5p+6800L, 0x8.ca554c020a1f0a6p+8501L,
-    0xf.9895d25d88b5a8bp+10201L, 0xd.d5dc8a2bf27f3f8p+11902L,
-    0xc.46052028a20979bp+13603L, 0xa.e3511626ed559fp+15304L};
+constexpr std::array<ExtendedReal, 32> kTenToThe{ // 10^k
+    P(0x3FFF, 0x8000000000000000), P(0x4002, 0xA000000000000000),
+    P(0x4005, 0xC800000000000000), P(0x4008, 0xFA00000000000000),
+    P(0x400C, 0x9C40000000000000), P(0x400F, 0xC350000000000000),
+    P(0x4012, 0xF424000000000000), P(0x4016, 0x9896800000000000),
+    P(0x4019, 0xBEBC200000000000), P(0x401C, 0xEE6B280000000000),
+    P(0x4020, 0x9502F90000000000), P(0x4023, 0xBA43B74000000000),
+    P(0x4026, 0xE8D4A51000000000), P(0x402A, 0x9184E72A00000000),
+    P(0x402D, 0xB5E620F480000000), P(0x4030, 0xE35FA931A0000000),
+    P(0x4034, 0x8E1BC9BF04000000), P(0x4037, 0xB1A2BC2EC5000000),
+    P(0x403A, 0xDE0B6B3A76400000), P(0x403E, 0x8AC7230489E80000),
+    P(0x4041, 0xAD78EBC5AC620000), P(0x4044, 0xD8D726B7177A8000),
+    P(0x4048, 0x878678326EAC9000), P(0x404B, 0xA968163F0A57B400),
+    P(0x404E, 0xD3C21BCECCEDA100), P(0x4052, 0x84595161401484A0),
+    P(0x4055, 0xA56FA5B99019A5C8), P(0x4058, 0xCECB8F27F4200F3A),
+    P(0x405C, 0x813F3978F8940984), P(0x405F, 0xA18F07D736B90BE5),
+    P(0x4062, 0xC9F2C9CD04674EDF), P(0x4065, 0xFC6F7C4045812296)};
+constexpr std::array<ExtendedReal, 16> kTenToThe32Times{ // 10^(32 k)
+    P(0x3FFF, 0x8000000000000000), P(0x4069, 0x9DC5ADA82B70B59E),
+    P(0x40D3, 0xC2781F49FFCFA6D5), P(0x413D, 0xEFB3AB16C59B14A3),
+    P(0x41A8, 0x93BA47C980E98CE0), P(0x4212, 0xB616A12B7FE617AA),
+    P(0x427C, 0xE070F78D3927556B), P(0x42E7, 0x8A5296FFE33CC930),
+    P(0x4351, 0xAA7EEBFB9DF9DE8E), P(0x43BB, 0xD226FC195C6A2F8C),
+    P(0x4426, 0x81842F29F2CCE376), P(0x4490, 0x9FA42700DB900AD2),
+    P(0x44FA, 0xC4C5E310AEF8AA17), P(0x4564, 0xF28A9C07E9B09C59),
+    P(0x45CF, 0x957A4AE1EBF7F3D4), P(0x4639, 0xB83ED8DC0795A262)};
+constexpr std::array<ExtendedReal, 10> kTenToThe512Times{ // 10^(512 k)
+    P(0x3FFF, 0x8000000000000000), P(0x46A3, 0xE319A0AEA60E91C7),
+    P(0x4D48, 0xC976758681750C17), P(0x53ED, 0xB2B8353B3993A7E4),
+    P(0x5A92, 0x9E8B3B5DC53D5DE5), P(0x6137, 0x8CA554C020A1F0A6),
+    P(0x67DB, 0xF9895D25D88B5A8B), P(0x6E80, 0xDD5DC8A2BF27F3F8),
+    P(0x7525, 0xC46052028A20979B), P(0x7BCA, 0xAE3511626ED559F0)};
 // clang-format on
 
 // From this power of ten on the tables end: the value becomes infinity (or 0 for a negative
@@ -70,23 +69,27 @@ bool IsDigit(char c) {
 // cannot be told apart and share its largest value.
 NumberReading FailureAt(std::size_t index) {
     constexpr auto kLargest = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-    return {0.0L, static_cast<std::int32_t>(index < kLargest ? index + 1 : kLargest)};
+    return {ExtendedReal(), static_cast<std::int32_t>(index < kLargest ? index + 1 : kLargest)};
 }
 
 // `value` * 10^power for 0 < |power| < kPowerLimit, one rounding per factor applied.
-long double ScaleByPowerOfTen(long double value, std::int64_t power) {
+ExtendedReal ScaleByPowerOfTen(ExtendedReal value, std::int64_t power) {
     const auto n = static_cast<std::size_t>(power < 0 ? -power : power);
-    const long double factors[] = {kTenToThe[n % 32], kTenToThe32Times[(n / 32) % 16],
-                                   kTenToThe512Times[n / 512]};
-    for (const long double factor : factors) {
-        if (factor == 1)
+    const std::size_t indices[] = {n % 32, (n / 32) % 16, n / 512};
+    const ExtendedReal factors[] = {kTenToThe[indices[0]], kTenToThe32Times[indices[1]],
+                                    kTenToThe512Times[indices[2]]};
+    for (std::size_t i = 0; i < std::size(factors); ++i) {
+        if (indices[i] == 0) // a factor of 1
             continue;
-        if (power > 0)
-            value *= factor;
-        else
-            value /= factor;
+        value = power > 0 ? value * factors[i] : value / factors[i];
     }
     return value;
+}
+
+// One more digit of the mantissa, in two roundings as the x87 does it: v * 10, then + digit.
+ExtendedReal AppendDigit(ExtendedReal value, char digit) {
+    static constexpr ExtendedReal kTen = ExtendedReal::FromInteger(10);
+    return value * kTen + ExtendedReal::FromInteger(static_cast<std::uint64_t>(digit - '0'));
 }
 
 } // namespace
@@ -108,14 +111,14 @@ NumberReading ReadNumber(std::string_view text) {
     }
 
     // Step 2: the mantissa digits on both sides of the point, run together.
-    long double value = 0;
+    ExtendedReal value;
     std::int64_t digitsAfterPoint = 0;
     while (i < end && IsDigit(text[i]))
-        value = value * 10 + (text[i++] - '0');
+        value = AppendDigit(value, text[i++]);
     if (i < end && text[i] == '.') {
         ++i;
         for (; i < end && IsDigit(text[i]); ++digitsAfterPoint)
-            value = value * 10 + (text[i++] - '0');
+            value = AppendDigit(value, text[i++]);
     }
 
     // Step 3: the exponent, which needs at least one digit.
@@ -142,9 +145,9 @@ NumberReading ReadNumber(std::string_view text) {
     // Step 4: scale, then sign, so that "-0" stays a negative zero.
     const std::int64_t power = exponent - digitsAfterPoint;
     if (power >= kPowerLimit)
-        value = std::numeric_limits<long double>::infinity();
+        value = ExtendedReal::Infinity();
     else if (power <= -kPowerLimit)
-        value = 0;
+        value = ExtendedReal();
     else if (power != 0)
         value = ScaleByPowerOfTen(value, power);
     return {negative ? -value : value, 0};

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "extended_real.h"
+
 namespace kt517 {
 
 // The outcome of reading a number: `code` 0 with the number in `value`, or the failure code
-// with `value` 0.
+// with `value` +0.
 struct NumberReading {
-    long double value = 0;
+    ExtendedReal value;
     std::int32_t code = 0;
 };
 

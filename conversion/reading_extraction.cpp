@@ -17,9 +17,13 @@ constexpr std::size_t kFieldLength = 6;  // four for the number, a gap, the unit
 constexpr std::size_t kNumberLength = 4;
 constexpr std::size_t kUnitAt = 5;
 
-// Celsius from Fahrenheit in the extended format; 1.8L is the extended value nearest to 1.8.
-long double CelsiusFrom(long double fahrenheit) {
-    return (fahrenheit - 32.0L) / 1.8L;
+// Celsius from Fahrenheit in the extended format: 32 exactly, and the extended value nearest
+// to 1.8, 1.79999999999999999995663191310057982263970188796520233154296875.
+constexpr ExtendedReal kThirtyTwo = ExtendedReal::FromInteger(32);
+constexpr ExtendedReal kNearestToOnePointEight = ExtendedReal::FromBits(0x3FFF, 0xE666666666666666);
+
+ExtendedReal CelsiusFrom(ExtendedReal fahrenheit) {
+    return (fahrenheit - kThirtyTwo) / kNearestToOnePointEight;
 }
 
 std::string Substring(std::string_view text, std::size_t from, std::size_t length) {

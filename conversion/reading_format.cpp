@@ -2,7 +2,6 @@
 #include "reading_format.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -81,17 +80,15 @@ void IncrementDigits(std::string &digits) {
 
 std::string FormatReading(const SixByteReal &reading, std::string_view separator) {
     const auto zero = [&] { return "0" + std::string(separator) + "0"; };
-    const long double value = LoadSixByteReal(reading); // exact
-    if (value == 0)
+    const ExtendedReal value = LoadSixByteReal(reading); // exact, and always normal
+    if (value.isZero())
         return zero();
 
     // Step 1: the exact value as decimal digits with `decimals` of them after the point. The
     // real's 40-bit significand times 2^exponent is an integer for exponent >= 0, and
     // significand * 5^-exponent / 10^-exponent otherwise.
-    int exponent = 0;
-    const long double fraction = std::frexp(std::fabs(value), &exponent); // in [0.5, 1)
-    const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, kSignificandBits));
-    exponent -= kSignificandBits;
+    const std::uint64_t significand = value.significand() >> (64 - kSignificandBits);
+    int exponent = value.exponentField() - ExtendedReal::kExponentBias - (kSignificandBits - 1);
 
     DecimalInteger exact(significand);
     int decimals = 0;
@@ -121,7 +118,7 @@ std::string FormatReading(const SixByteReal &reading, std::string_view separator
         return zero(); // no sign: tiny negatives round to the same "0.0" as zero itself
 
     // Step 3: digits * 10^-keptDecimals is the rounded magnitude.
-    std::string text = std::signbit(value) ? "-" : "";
+    std::string text = value.isNegative() ? "-" : "";
     const int roundedIntegerDigits = static_cast<int>(digits.size()) - keptDecimals;
     if (roundedIntegerDigits <= kPlainIntegerDigits) {
         if (keptDecimals == 1) {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "six_byte_real.h"
 
-#include <cmath>
-
 #include "run_error.h"
 
 namespace kt517 {
@@ -16,27 +14,22 @@ constexpr int kSignificandBits = kFractionBits + 1;
 constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFractionBits;
 constexpr std::uint8_t kSignBit = 0x80;
 constexpr std::uint8_t kTopFractionBits = 0x7F; // byte 5 below the sign
-
-// frexpl's significand as a 64-bit integer: `magnitude` = result * 2^(exponent - 64). Exact
-// because the extended format carries exactly 64 significand bits.
-std::uint64_t SignificandOf(long double magnitude, int &exponent) {
-    const long double fraction = std::frexp(magnitude, &exponent); // in [0.5, 1)
-    return static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-}
+// The extended significand's bits below the real's 40.
+constexpr int kDropped = 64 - kSignificandBits;
 
 } // namespace
 
-SixByteReal StoreSixByteReal(long double value) {
-    if (!std::isfinite(value))
+SixByteReal StoreSixByteReal(ExtendedReal value) {
+    if (!value.isFinite())
         throw RunError("Floating point overflow");
-    if (value == 0)
+    // Zeros, and subnormals far below 2^-128.
+    if (value.exponentField() == 0)
         return {};
 
     // Step 1: round the 64-bit significand to 40 bits; only the first dropped bit decides, so
     // a tie rounds away from zero.
-    int exponent = 0;
-    const std::uint64_t significand = SignificandOf(std::fabs(value), exponent);
-    constexpr int kDropped = 64 - kSignificandBits;
+    int exponent = value.exponentField() - ExtendedReal::kExponentBias; // of the leading 1
+    const std::uint64_t significand = value.significand();
     std::uint64_t kept = significand >> kDropped;
     if ((significand >> (kDropped - 1)) & 1) {
         ++kept;
@@ -46,8 +39,8 @@ SixByteReal StoreSixByteReal(long double value) {
         }
     }
 
-    // Step 2: the rounded value is kept * 2^(exponent - 40) = 1.f * 2^(exponent - 1).
-    const int biased = exponent - 1 + kExponentBias;
+    // Step 2: the rounded value is 1.f * 2^exponent.
+    const int biased = exponent + kExponentBias;
     if (biased <= 0)
         return {}; // below 2^-128: the real has no denormals, so it becomes zero, sign and all
     if (biased > 0xFF)
@@ -61,20 +54,21 @@ SixByteReal StoreSixByteReal(long double value) {
         real.bytes[i] = static_cast<std::uint8_t>(fraction & 0xFF);
         fraction >>= 8;
     }
-    if (std::signbit(value))
+    if (value.isNegative())
         real.bytes[5] |= kSignBit;
     return real;
 }
 
-long double LoadSixByteReal(const SixByteReal &real) {
+ExtendedReal LoadSixByteReal(const SixByteReal &real) {
     if (real.bytes[0] == 0)
-        return 0.0L;
+        return {};
     std::uint64_t fraction = real.bytes[5] & kTopFractionBits;
     for (std::size_t i = 4; i >= 1; --i)
         fraction = (fraction << 8) | real.bytes[i];
-    const long double magnitude = std::ldexp(static_cast<long double>(kHiddenBit | fraction),
-                                             real.bytes[0] - kExponentBias - kFractionBits);
-    return (real.bytes[5] & kSignBit) ? -magnitude : magnitude;
+    const int biased = real.bytes[0] - kExponentBias + ExtendedReal::kExponentBias;
+    const std::uint16_t sign = (real.bytes[5] & kSignBit) ? ExtendedReal::kSignBit : 0;
+    const std::uint64_t significand = (kHiddenBit | fraction) << kDropped;
+    return ExtendedReal::FromBits(static_cast<std::uint16_t>(sign | biased), significand);
 }
 
 } // namespace kt517

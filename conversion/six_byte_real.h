@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "extended_real.h"
+
 namespace kt517 {
 
 // The 48-bit real that holds a reading: byte 0 is the exponent biased by 129 (0 means zero),
@@ -22,9 +24,9 @@ inline constexpr SixByteReal kFallbackReading{{0x87, 0xCD, 0xCC, 0xCC, 0xCC, 0x4
 // Rounds `value` to 40 significant bits, to nearest with ties away from zero, and packs it.
 // A rounded magnitude below 2^-128 gives six zero bytes; one of 2^127 or more (or a value
 // that is not finite) throws RunError("Floating point overflow") and produces nothing.
-SixByteReal StoreSixByteReal(long double value);
+SixByteReal StoreSixByteReal(ExtendedReal value);
 
 // The exact value held; exponent byte 0 gives +0.
-long double LoadSixByteReal(const SixByteReal &real);
+ExtendedReal LoadSixByteReal(const SixByteReal &real);
 
 } // namespace kt517

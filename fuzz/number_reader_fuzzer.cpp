@@ -2,12 +2,10 @@
 // Feeds arbitrary text to the number reader and holds it to its contract: it never crashes, a
 // failure's code points into the text or just past it, and the outcome depends on the text alone.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,18 +20,8 @@ void Require(bool condition, const char *what) {
     std::abort();
 }
 
-// The 80 bits of an extended value; the padding after them is not part of the number.
-bool SameBits(long double a, long double b) {
-    constexpr std::size_t kValueBytes = 10;
-    unsigned char bitsA[sizeof(long double)] = {};
-    unsigned char bitsB[sizeof(long double)] = {};
-    std::memcpy(bitsA, &a, sizeof a);
-    std::memcpy(bitsB, &b, sizeof b);
-    return std::memcmp(bitsA, bitsB, kValueBytes) == 0;
-}
-
 bool SameReading(const kt517::NumberReading &a, const kt517::NumberReading &b) {
-    return a.code == b.code && SameBits(a.value, b.value);
+    return a.code == b.code && a.value == b.value;
 }
 
 // Whether the first character after the leading blanks is a minus sign.
@@ -56,20 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // one position further on.
     const kt517::NumberReading shifted = kt517::ReadNumber(" " + std::string(text));
     if (reading.code == 0) {
-        Require(SameBits(shifted.value, reading.value) && shifted.code == 0,
+        Require(shifted.value == reading.value && shifted.code == 0,
                 "a leading blank changes a successful reading");
     } else {
-        Require(shifted.code == reading.code + 1 && shifted.value == 0,
+        Require(shifted.code == reading.code + 1 && shifted.value == kt517::ExtendedReal(),
                 "a leading blank does not shift the failure by one position");
     }
 
     if (reading.code != 0) {
-        Require(reading.value == 0 && !std::signbit(reading.value), "a failure carries a value");
+        Require(reading.value == kt517::ExtendedReal(), "a failure carries a value other than +0");
         return 0;
     }
     Require(size > 0, "the empty text reads as a number");
-    Require(!std::isnan(reading.value), "a reading is not a number");
-    Require(std::signbit(reading.value) == StartsNegative(text),
+    Require(!reading.value.isNaN(), "a reading is not a number");
+    Require(reading.value.isNegative() == StartsNegative(text),
             "the sign of the value differs from the sign in the text");
     // Nothing may follow a complete number.
     Require(kt517::ReadNumber(std::string(text) + "x").code == static_cast<std::int32_t>(size + 1),

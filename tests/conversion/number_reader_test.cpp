@@ -2,10 +2,8 @@
 #include "number_reader.h"
 #include "real_values.h"
 
+#include <bit>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +12,11 @@
 
 namespace {
 
+using kt517::ExtendedReal;
 using kt517::NumberReading;
 using kt517::ReadNumber;
+
+constexpr ExtendedReal kOne = Ext(0, 0x8000'0000'0000'0000);
 
 // The text as a trace shows it, shortened when it is long.
 std::string Quoted(std::string_view text) {
@@ -26,42 +27,73 @@ std::string Quoted(std::string_view text) {
            " characters)";
 }
 
-void ExpectValue(std::string_view text, long double expected) {
+void ExpectValue(std::string_view text, ExtendedReal expected) {
     SCOPED_TRACE(Quoted(text));
     const NumberReading reading = ReadNumber(text);
     EXPECT_EQ(reading.code, 0);
-    EXPECT_EQ(Hex(reading.value), Hex(expected));
+    EXPECT_EQ(reading.value, expected);
+}
+
+// 10^power rounded to 64 significant bits, to nearest with ties to even, from its exact
+// binary digits.
+ExtendedReal CorrectlyRoundedPowerOfTen(int power) {
+    std::vector<std::uint32_t> limbs{1}; // least significant first
+    for (int i = 0; i < power; ++i) {
+        std::uint64_t carry = 0;
+        for (std::uint32_t &limb : limbs) {
+            carry += std::uint64_t{limb} * 10;
+            limb = static_cast<std::uint32_t>(carry);
+            carry >>= 32;
+        }
+        if (carry != 0)
+            limbs.push_back(static_cast<std::uint32_t>(carry));
+    }
+    const auto bit = [&](int i) { return i >= 0 && (limbs[i / 32] >> (i % 32)) & 1; };
+    const int length = 32 * static_cast<int>(limbs.size()) - std::countl_zero(limbs.back());
+    const int lowest = length - 64; // the kept bit of least value
+    std::uint64_t significand = 0;
+    for (int i = length - 1; i >= lowest; --i)
+        significand = (significand << 1) | std::uint64_t{bit(i)};
+    bool below = false; // any bit under the first dropped one
+    for (int i = 0; i < lowest - 1; ++i)
+        below = below || bit(i);
+    int exponent = length - 1;
+    if (bit(lowest - 1) && (below || (significand & 1)) && ++significand == 0) {
+        significand = std::uint64_t{1} << 63;
+        ++exponent;
+    }
+    return Ext(exponent, significand);
 }
 
 void ExpectFailure(std::string_view text, std::int32_t code) {
     SCOPED_TRACE(Quoted(text));
     const NumberReading reading = ReadNumber(text);
     EXPECT_EQ(reading.code, code);
-    EXPECT_EQ(Hex(reading.value), Hex(0.0L));
+    EXPECT_EQ(reading.value, ExtendedReal());
 }
 
 TEST(NumberReader, AcceptsEveryOptionalPart) {
-    ExpectValue("72.5", 0x9.1p+3L);
-    ExpectValue("   7", 0xep-1L);
-    ExpectValue("+7", 0xep-1L);
-    ExpectValue("5.", 0xap-1L);
-    ExpectValue(".5", 0x8p-4L);
-    ExpectValue("1e+2", 0xc.8p+3L);
-    ExpectValue("1E-1", 0xc.ccccccccccccccdp-7L);
-    ExpectValue("2.5e1", 0xc.8p+1L);
-    ExpectValue("007", 0xep-1L);
+    ExpectValue("72.5", Ext(6, 0x9100'0000'0000'0000));
+    ExpectValue("   7", Ext(2, 0xE000'0000'0000'0000));
+    ExpectValue("+7", Ext(2, 0xE000'0000'0000'0000));
+    ExpectValue("5.", Ext(2, 0xA000'0000'0000'0000));
+    ExpectValue(".5", Ext(-1, 0x8000'0000'0000'0000));
+    ExpectValue("1e+2", Ext(6, 0xC800'0000'0000'0000));
+    ExpectValue("1E-1", Ext(-4, 0xCCCC'CCCC'CCCC'CCCD));
+    ExpectValue("2.5e1", Ext(4, 0xC800'0000'0000'0000));
+    ExpectValue("007", Ext(2, 0xE000'0000'0000'0000));
     // No digit is needed on either side of the point, nor before the exponent.
-    ExpectValue(".", 0.0L);
-    ExpectValue("E5", 0.0L);
-    ExpectValue("+.e-3", 0.0L);
+    ExpectValue(".", ExtendedReal());
+    ExpectValue("E5", ExtendedReal());
+    ExpectValue("+.e-3", ExtendedReal());
 }
 
 TEST(NumberReader, AppliesTheSignLast) {
-    ExpectValue("-4.9", -0x9.ccccccccccccccdp-1L);
-    ExpectValue(" -40", -0xap+2L);
-    ExpectValue("-0", -0.0L);
-    ExpectValue("-.", -0.0L);
-    ExpectValue("-1E-9999", -0.0L);
+    ExpectValue("-4.9", -Ext(2, 0x9CCC'CCCC'CCCC'CCCD));
+    ExpectValue(" -40", -Ext(5, 0xA000'0000'0000'0000));
+    ExpectValue("-0", -ExtendedReal());
+    ExpectValue("-.", -ExtendedReal());
+    ExpectValue("-1E-9999", -ExtendedReal());
 }
 
 TEST(NumberReader, CodeIsThePositionOfTheFirstCharacterThatDoesNotFit) {
@@ -100,16 +132,16 @@ TEST(NumberReader, TextEndingTooEarlyGivesLengthPlusOne) {
 TEST(NumberReader, ScalesByEachPowerOfTenFactorInTurn) {
     // Each factor rounds on its own, so these differ from the correctly rounded reading by
     // one unit in the last place; the program has always read them this way.
-    ExpectValue("7E-50", 0xd.185580bd108d88cp-167L);
-    ExpectValue("1.5E-40", 0xd.111c9d9981b542ap-136L);
-    ExpectValue("1E4931", 0xa.c23c22116cbf8a3p+16377L);
+    ExpectValue("7E-50", Ext(-164, 0xD185'580B'D108'D88C));
+    ExpectValue("1.5E-40", Ext(-133, 0xD111'C9D9'981B'542A));
+    ExpectValue("1E4931", Ext(16380, 0xAC23'C221'16CB'F8A3));
     // More digits than the significand holds: each step v * 10 + digit rounds.
-    ExpectValue("12345678901234567890123", 0xa.750ad939d9c5091p+70L);
+    ExpectValue("12345678901234567890123", Ext(73, 0xA750'AD93'9D9C'5091));
 }
 
 TEST(NumberReader, EachPowerInTheTablesIsCorrectlyRounded) {
-    // With a single factor the reading is the table entry (or one division by it), and the C
-    // library's strtold is correctly rounded.
+    // With a single factor the reading is the table entry, or one division by it (a division
+    // the extended type's own tests hold to the processor's).
     std::vector<int> powers;
     for (int k = 0; k < 32; ++k)
         powers.push_back(k);
@@ -118,29 +150,28 @@ TEST(NumberReader, EachPowerInTheTablesIsCorrectlyRounded) {
     for (int k = 1; k < 10; ++k)
         powers.push_back(512 * k);
     for (const int power : powers) {
-        const std::string text = "1E" + std::to_string(power);
-        const long double exact = std::strtold(text.c_str(), nullptr);
-        ExpectValue(text, exact);
-        ExpectValue("1E-" + std::to_string(power), 1.0L / exact);
+        const ExtendedReal exact = CorrectlyRoundedPowerOfTen(power);
+        ExpectValue("1E" + std::to_string(power), exact);
+        ExpectValue("1E-" + std::to_string(power), kOne / exact);
     }
 }
 
 TEST(NumberReader, PowersBeyondTheTablesGiveInfinityOrZero) {
-    const long double infinity = std::numeric_limits<long double>::infinity();
+    const ExtendedReal infinity = ExtendedReal::Infinity();
     ExpectValue("2E4932", infinity); // the last factor overflows
-    ExpectValue("1E-4931", 0xb.e5b66ecbce0b7b1p-16384L);
+    ExpectValue("1E-4931", Ext(-16381, 0xBE5B'66EC'BCE0'B7B1));
     ExpectValue("1E5120", infinity);
     ExpectValue("-1E5120", -infinity);
     ExpectValue("0E5120", infinity); // decided by the power alone, whatever the digits
-    ExpectValue("1E-5120", 0.0L);
+    ExpectValue("1E-5120", ExtendedReal());
 }
 
 TEST(NumberReader, LongTextsNeitherOverflowNorLoseThePower) {
-    const long double infinity = std::numeric_limits<long double>::infinity();
+    const ExtendedReal infinity = ExtendedReal::Infinity();
     ExpectValue("1E" + std::string(40, '9'), infinity);
-    ExpectValue("1E-" + std::string(40, '9'), 0.0L);
+    ExpectValue("1E-" + std::string(40, '9'), ExtendedReal());
     // A million digits after the point and an exponent one above that leave 10^1.
-    ExpectValue("0." + std::string(999'999, '0') + "1E1000001", 0xap+0L);
+    ExpectValue("0." + std::string(999'999, '0') + "1E1000001", Ext(3, 0xA000'0000'0000'0000));
     ExpectValue(std::string(5000, '9'), infinity);
     ExpectFailure(std::string(100'000, ' ') + "1 ", 100'002);
 }

@@ -35,38 +35,42 @@ void ExpectFormatted(std::span<const FormatCase> cases) {
 
 TEST(FormatReading, RoundsTheHeldValueHalfAwayFromZero) {
     const FormatCase cases[] = {
-        {"one", StoreSixByteReal(1.0L), "1.0"},
-        {"below one", StoreSixByteReal(0.5L), "0.5"},
-        {"a reading", StoreSixByteReal(22.5L), "22.5"},
+        {"one", StoreSixByteReal(Ext(0, 0x8000'0000'0000'0000)), "1.0"},
+        {"below one", StoreSixByteReal(Ext(-1, 0x8000'0000'0000'0000)), "0.5"},
+        {"a reading", StoreSixByteReal(Ext(4, 0xB400'0000'0000'0000)), "22.5"},
         // 0.05 is held a little above 0.05; the real just below it is a little under.
-        {"0.05", StoreSixByteReal(0.05L), "0.1"},
+        {"0.05", StoreSixByteReal(Ext(-5, 0xCCCC'CCCC'CCCC'CCCD)), "0.1"},
         {"the real below 0.05", Bytes(0x7C, 0xCC, 0xCC, 0xCC, 0xCC, 0x4C), "0.0"},
-        {"exact tie", StoreSixByteReal(0.25L), "0.3"},
-        {"exact tie, negative", StoreSixByteReal(-0.25L), "-0.3"},
-        {"just below a tie", StoreSixByteReal(0.25L - 0x1p-40L), "0.2"},
-        {"carry into the units", StoreSixByteReal(0.96875L), "1.0"},
-        {"carry through the point", StoreSixByteReal(99.96875L), "100.0"},
-        {"tie with six integer digits", StoreSixByteReal(123456.75L), "123456.8"},
-        {"carry to seven integer digits", StoreSixByteReal(999999.96L), "1000000.0"},
-        {"seven integer digits round to units", StoreSixByteReal(1234567.89L), "1234568.0"},
-        {"tie at units", StoreSixByteReal(1234566.5L), "1234567.0"},
-        {"tie at units, negative", StoreSixByteReal(-1234567.5L), "-1234568.0"},
-        {"largest plain", StoreSixByteReal(9999999.25L), "9999999.0"},
+        {"exact tie", StoreSixByteReal(Ext(-2, 0x8000'0000'0000'0000)), "0.3"},
+        {"exact tie, negative", StoreSixByteReal(-Ext(-2, 0x8000'0000'0000'0000)), "-0.3"},
+        {"just below a tie", StoreSixByteReal(Ext(-3, 0xFFFF'FFFF'FC00'0000)), "0.2"},
+        {"carry into the units", StoreSixByteReal(Ext(-1, 0xF800'0000'0000'0000)), "1.0"},
+        {"carry through the point", StoreSixByteReal(Ext(6, 0xC7F0'0000'0000'0000)), "100.0"},
+        {"tie with six integer digits", StoreSixByteReal(Ext(16, 0xF120'6000'0000'0000)),
+         "123456.8"},
+        {"carry to seven integer digits", StoreSixByteReal(Ext(19, 0xF423'FF5C'28F5'C28F)),
+         "1000000.0"},
+        {"seven integer digits round to units", StoreSixByteReal(Ext(20, 0x96B4'3F1E'B851'EB85)),
+         "1234568.0"},
+        {"tie at units", StoreSixByteReal(Ext(20, 0x96B4'3400'0000'0000)), "1234567.0"},
+        {"tie at units, negative", StoreSixByteReal(-Ext(20, 0x96B4'3C00'0000'0000)), "-1234568.0"},
+        {"largest plain", StoreSixByteReal(Ext(23, 0x9896'7F40'0000'0000)), "9999999.0"},
     };
     ExpectFormatted(cases);
 }
 
 TEST(FormatReading, UsesENotationFromTenMillionOn) {
     const FormatCase cases[] = {
-        {"rounds up to ten million", StoreSixByteReal(9999999.5L), "1E7"},
-        {"ten million", StoreSixByteReal(10000000.0L), "1E7"},
-        {"trailing zeros dropped", StoreSixByteReal(10000050.0L), "1.000005E7"},
-        {"rounds within the zeros", StoreSixByteReal(10000004.0L), "1E7"},
-        {"seven significant digits", StoreSixByteReal(12345678.9L), "1.234568E7"},
-        {"tie at tens", StoreSixByteReal(12345665.0L), "1.234567E7"},
-        {"negative", StoreSixByteReal(-12345678.9L), "-1.234568E7"},
-        {"carry into the next power", StoreSixByteReal(99999995.0L), "1E8"},
-        {"ten integer digits", StoreSixByteReal(5555555537.0L), "5.555556E9"},
+        {"rounds up to ten million", StoreSixByteReal(Ext(23, 0x9896'7F80'0000'0000)), "1E7"},
+        {"ten million", StoreSixByteReal(Ext(23, 0x9896'8000'0000'0000)), "1E7"},
+        {"trailing zeros dropped", StoreSixByteReal(Ext(23, 0x9896'B200'0000'0000)), "1.000005E7"},
+        {"rounds within the zeros", StoreSixByteReal(Ext(23, 0x9896'8400'0000'0000)), "1E7"},
+        {"seven significant digits", StoreSixByteReal(Ext(23, 0xBC61'4EE6'6666'6666)),
+         "1.234568E7"},
+        {"tie at tens", StoreSixByteReal(Ext(23, 0xBC61'4100'0000'0000)), "1.234567E7"},
+        {"negative", StoreSixByteReal(-Ext(23, 0xBC61'4EE6'6666'6666)), "-1.234568E7"},
+        {"carry into the next power", StoreSixByteReal(Ext(26, 0xBEBC'1F60'0000'0000)), "1E8"},
+        {"ten integer digits", StoreSixByteReal(Ext(32, 0xA591'8668'8000'0000)), "5.555556E9"},
         {"largest", Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), "1.701412E38"},
         {"largest, negative", Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF), "-1.701412E38"},
     };
@@ -77,8 +81,8 @@ TEST(FormatReading, ZeroIsNeverSigned) {
     const FormatCase cases[] = {
         {"zero", Bytes(0, 0, 0, 0, 0, 0), "0.0"},
         {"zero exponent with other bits set", Bytes(0, 0x12, 0x34, 0x56, 0x78, 0xFF), "0.0"},
-        {"tiny negative", StoreSixByteReal(-0.04L), "0.0"},
-        {"just below minus a half tenth", StoreSixByteReal(-0.05L + 0x1p-30L), "0.0"},
+        {"tiny negative", StoreSixByteReal(-Ext(-5, 0xA3D7'0A3D'70A3'D70A)), "0.0"},
+        {"just below minus a half tenth", StoreSixByteReal(-Ext(-5, 0xCCCC'CC8C'CCCC'CCCD)), "0.0"},
         {"smallest", Bytes(0x01, 0, 0, 0, 0, 0), "0.0"},
         {"smallest, negative", Bytes(0x01, 0, 0, 0, 0, 0x80), "0.0"},
     };
@@ -86,16 +90,16 @@ TEST(FormatReading, ZeroIsNeverSigned) {
 }
 
 TEST(FormatReading, WritesTheSeparatorAsGiven) {
-    const SixByteReal reading = StoreSixByteReal(22.5L);
+    const SixByteReal reading = StoreSixByteReal(Ext(4, 0xB400'0000'0000'0000));
     EXPECT_EQ(FormatReading(reading, ","), "22,5");
     EXPECT_EQ(FormatReading(reading, ""), "225");
     EXPECT_EQ(FormatReading(reading, "\xC2\xB7"), "22\xC2\xB7"
                                                   "5");
     EXPECT_EQ(FormatReading(Bytes(0, 0, 0, 0, 0, 0), ","), "0,0");
     EXPECT_EQ(FormatReading(Bytes(0, 0, 0, 0, 0, 0), ""), "00");
-    EXPECT_EQ(FormatReading(StoreSixByteReal(12345678.9L), ","), "1,234568E7");
-    EXPECT_EQ(FormatReading(StoreSixByteReal(12345678.9L), ""), "1234568E7");
-    EXPECT_EQ(FormatReading(StoreSixByteReal(10000000.0L), ","), "1E7");
+    EXPECT_EQ(FormatReading(StoreSixByteReal(Ext(23, 0xBC61'4EE6'6666'6666)), ","), "1,234568E7");
+    EXPECT_EQ(FormatReading(StoreSixByteReal(Ext(23, 0xBC61'4EE6'6666'6666)), ""), "1234568E7");
+    EXPECT_EQ(FormatReading(StoreSixByteReal(Ext(23, 0x9896'8000'0000'0000)), ","), "1E7");
 }
 
 // A Fahrenheit reading through the conversion: read, store, Celsius in the extended format,
@@ -105,7 +109,10 @@ std::string Converted(std::string_view text) {
     const SixByteReal fahrenheit = StoreSixByteReal(reading.value);
     if (reading.code != 0)
         return FormatReading(kt517::kFallbackReading, ".");
-    const long double celsius = (kt517::LoadSixByteReal(fahrenheit) - 32.0L) / 1.8L;
+    // 32, and the extended value nearest to 1.8.
+    const kt517::ExtendedReal celsius =
+        (kt517::LoadSixByteReal(fahrenheit) - Ext(5, 0x8000'0000'0000'0000)) /
+        Ext(0, 0xE666'6666'6666'6666);
     return FormatReading(StoreSixByteReal(celsius), ".");
 }
 

@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "six_byte_real.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
-#include <ostream>
-#include <string>
+#include <cstdint>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,44 +11,52 @@
 
 namespace {
 
+using kt517::ExtendedReal;
 using kt517::LoadSixByteReal;
 using kt517::SixByteReal;
 using kt517::StoreSixByteReal;
 
 struct StoreCase {
     const char *name;
-    long double value;
+    ExtendedReal value;
     SixByteReal stored;
 };
 
 TEST(SixByteReal, StoreRoundsToFortyBitsWithTiesAwayFromZero) {
     const StoreCase cases[] = {
-        {"one", 1.0L, Bytes(0x81, 0, 0, 0, 0, 0)},
-        {"minus one", -1.0L, Bytes(0x81, 0, 0, 0, 0, 0x80)},
-        {"a half", 0.5L, Bytes(0x80, 0, 0, 0, 0, 0)},
-        {"every fraction bit", 0x1.fffffffffep+0L, Bytes(0x81, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F)},
-        {"fraction bytes in order", 0x1.020406080ap+0L, Bytes(0x81, 0x05, 0x04, 0x03, 0x02, 0x01)},
-        {"99.9 gives the fallback reading", 99.9L, kt517::kFallbackReading},
+        {"one", Ext(0, 0x8000'0000'0000'0000), Bytes(0x81, 0, 0, 0, 0, 0)},
+        {"minus one", -Ext(0, 0x8000'0000'0000'0000), Bytes(0x81, 0, 0, 0, 0, 0x80)},
+        {"a half", Ext(-1, 0x8000'0000'0000'0000), Bytes(0x80, 0, 0, 0, 0, 0)},
+        {"every fraction bit", Ext(0, 0xFFFF'FFFF'FF00'0000),
+         Bytes(0x81, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F)},
+        {"fraction bytes in order", Ext(0, 0x8102'0304'0500'0000),
+         Bytes(0x81, 0x05, 0x04, 0x03, 0x02, 0x01)},
+        {"99.9 gives the fallback reading", Ext(6, 0xC7CC'CCCC'CCCC'CCCD), kt517::kFallbackReading},
         // 1 + 2^-40 lies halfway between 1 and the next real up.
-        {"tie to an even neighbour still rounds up", 1.0L + 0x1p-40L,
+        {"tie to an even neighbour still rounds up", Ext(0, 0x8000'0000'0080'0000),
          Bytes(0x81, 0x01, 0, 0, 0, 0)},
-        {"tie to an odd neighbour rounds up", 1.0L + 0x3p-40L, Bytes(0x81, 0x02, 0, 0, 0, 0)},
-        {"negative tie rounds away from zero", -(1.0L + 0x1p-40L),
+        {"tie to an odd neighbour rounds up", Ext(0, 0x8000'0000'0180'0000),
+         Bytes(0x81, 0x02, 0, 0, 0, 0)},
+        {"negative tie rounds away from zero", -Ext(0, 0x8000'0000'0080'0000),
          Bytes(0x81, 0x01, 0, 0, 0, 0x80)},
-        {"just below a tie rounds down", 1.0L + 0x1p-40L - 0x1p-63L, Bytes(0x81, 0, 0, 0, 0, 0)},
-        {"first dropped bit set, rest clear", 1.0L + 0x1p-40L + 0x1p-63L,
+        {"just below a tie rounds down", Ext(0, 0x8000'0000'007F'FFFF), Bytes(0x81, 0, 0, 0, 0, 0)},
+        {"first dropped bit set, rest clear", Ext(0, 0x8000'0000'0080'0001),
          Bytes(0x81, 0x01, 0, 0, 0, 0)},
-        {"carry into the exponent", 2.0L - 0x1p-40L, Bytes(0x82, 0, 0, 0, 0, 0)},
-        {"largest", 0x1.fffffffffep+126L, Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F)},
-        {"largest, negative", -0x1.fffffffffep+126L, Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF)},
-        {"smallest", 0x1p-128L, Bytes(0x01, 0, 0, 0, 0, 0)},
-        {"rounds up to the smallest", 0x1p-128L - 0x1p-169L, Bytes(0x01, 0, 0, 0, 0, 0)},
-        {"just below the smallest becomes zero", 0x1p-128L - 0x1p-168L, Bytes(0, 0, 0, 0, 0, 0)},
-        {"negative underflow loses its sign", -0x1p-129L, Bytes(0, 0, 0, 0, 0, 0)},
-        {"extended denormal", std::numeric_limits<long double>::denorm_min(),
+        {"carry into the exponent", Ext(0, 0xFFFF'FFFF'FF80'0000), Bytes(0x82, 0, 0, 0, 0, 0)},
+        {"largest", Ext(126, 0xFFFF'FFFF'FF00'0000), Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F)},
+        {"largest, negative", -Ext(126, 0xFFFF'FFFF'FF00'0000),
+         Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF)},
+        {"smallest", Ext(-128, 0x8000'0000'0000'0000), Bytes(0x01, 0, 0, 0, 0, 0)},
+        {"rounds up to the smallest", Ext(-129, 0xFFFF'FFFF'FF80'0000), Bytes(0x01, 0, 0, 0, 0, 0)},
+        {"just below the smallest becomes zero", Ext(-129, 0xFFFF'FFFF'FF00'0000),
          Bytes(0, 0, 0, 0, 0, 0)},
-        {"zero", 0.0L, Bytes(0, 0, 0, 0, 0, 0)},
-        {"negative zero", -0.0L, Bytes(0, 0, 0, 0, 0, 0)},
+        {"negative underflow loses its sign", -Ext(-129, 0x8000'0000'0000'0000),
+         Bytes(0, 0, 0, 0, 0, 0)},
+        {"extended subnormal", ExtendedReal::FromBits(0, 1), Bytes(0, 0, 0, 0, 0, 0)},
+        {"largest extended subnormal", -ExtendedReal::FromBits(0, 0x7FFF'FFFF'FFFF'FFFF),
+         Bytes(0, 0, 0, 0, 0, 0)},
+        {"zero", ExtendedReal(), Bytes(0, 0, 0, 0, 0, 0)},
+        {"negative zero", -ExtendedReal(), Bytes(0, 0, 0, 0, 0, 0)},
     };
     for (const StoreCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,17 +65,17 @@ TEST(SixByteReal, StoreRoundsToFortyBitsWithTiesAwayFromZero) {
 }
 
 TEST(SixByteReal, StoreOfTwoToThe127OrMoreOverflows) {
-    const long double cases[] = {
-        0x1p+127L,
-        0x1.fffffffffep+126L + 0x1p+86L, // rounds up to 2^127
-        -0x1p+127L,
-        std::numeric_limits<long double>::max(),
-        std::numeric_limits<long double>::infinity(),
-        -std::numeric_limits<long double>::infinity(),
-        std::numeric_limits<long double>::quiet_NaN(),
+    const ExtendedReal cases[] = {
+        Ext(127, 0x8000'0000'0000'0000),
+        Ext(126, 0xFFFF'FFFF'FF80'0000), // rounds up to 2^127
+        -Ext(127, 0x8000'0000'0000'0000),
+        Ext(16383, 0xFFFF'FFFF'FFFF'FFFF), // the largest extended value
+        ExtendedReal::Infinity(),
+        -ExtendedReal::Infinity(),
+        ExtendedReal::FromBits(0x7FFF, 0xC000'0000'0000'0000), // a quiet NaN
     };
-    for (const long double value : cases) {
-        SCOPED_TRACE(Hex(value));
+    for (const ExtendedReal value : cases) {
+        SCOPED_TRACE(testing::PrintToString(value));
         EXPECT_THAT(
             [&] { StoreSixByteReal(value); },
             testing::ThrowsMessage<kt517::RunError>(testing::StrEq("Floating point overflow")));
@@ -81,33 +84,31 @@ TEST(SixByteReal, StoreOfTwoToThe127OrMoreOverflows) {
 
 struct LoadCase {
     SixByteReal real;
-    long double value;
+    ExtendedReal value;
 };
 
 TEST(SixByteReal, LoadIsExact) {
     const LoadCase cases[] = {
-        {Bytes(0x81, 0, 0, 0, 0, 0), 1.0L},
-        {Bytes(0x81, 0x01, 0, 0, 0, 0x80), -(1.0L + 0x1p-39L)},
-        {Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), 0x1.fffffffffep+126L},
-        {Bytes(0x01, 0, 0, 0, 0, 0), 0x1p-128L},
-        {Bytes(0x01, 0, 0, 0, 0, 0x80), -0x1p-128L},
+        {Bytes(0x81, 0, 0, 0, 0, 0), Ext(0, 0x8000'0000'0000'0000)},
+        {Bytes(0x81, 0x01, 0, 0, 0, 0x80), -Ext(0, 0x8000'0000'0100'0000)},
+        {Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), Ext(126, 0xFFFF'FFFF'FF00'0000)},
+        {Bytes(0x01, 0, 0, 0, 0, 0), Ext(-128, 0x8000'0000'0000'0000)},
+        {Bytes(0x01, 0, 0, 0, 0, 0x80), -Ext(-128, 0x8000'0000'0000'0000)},
         // Exponent byte 0 is zero, whatever the other bytes say, and never a negative one.
-        {Bytes(0, 0, 0, 0, 0, 0), 0.0L},
-        {Bytes(0, 0xFF, 0x12, 0x34, 0x56, 0xFF), 0.0L},
+        {Bytes(0, 0, 0, 0, 0, 0), ExtendedReal()},
+        {Bytes(0, 0xFF, 0x12, 0x34, 0x56, 0xFF), ExtendedReal()},
     };
     for (const LoadCase &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.real));
-        EXPECT_EQ(Hex(LoadSixByteReal(c.real)), Hex(c.value));
+        EXPECT_EQ(LoadSixByteReal(c.real), c.value);
     }
 }
 
 TEST(SixByteReal, FallbackReadingIsWhatStoring99Point9Gives) {
-    const long double loaded = LoadSixByteReal(kt517::kFallbackReading);
-    EXPECT_EQ(Hex(loaded), Hex(0xc.7cccccccdp+3L));
-    // The C library reads decimals correctly rounded, so an exactly representable text gives
-    // that very value.
-    EXPECT_EQ(Hex(loaded), Hex(std::strtold("99.900000000023283064365386962890625", nullptr)));
-    EXPECT_EQ(StoreSixByteReal(99.9L), kt517::kFallbackReading);
+    // 99.900000000023283064365386962890625 exactly, as held in 40 bits.
+    EXPECT_EQ(LoadSixByteReal(kt517::kFallbackReading), Ext(6, 0xC7CC'CCCC'CD00'0000));
+    // 99.9 rounded to the extended format.
+    EXPECT_EQ(StoreSixByteReal(Ext(6, 0xC7CC'CCCC'CCCC'CCCD)), kt517::kFallbackReading);
 }
 
 TEST(SixByteReal, StoreOfALoadGivesTheSameBytes) {
