@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "file_error.h"
 
-#include "platform_file.h"
 #include "run_error.h"
-#include "system_encoding.h"
 
 namespace kt517 {
 
 namespace {
 
-std::string FileMessage(const char *phrase, const std::string &name, int error) {
-    return std::string(phrase) + " \"" + FullPathOf(name) + "\". " + SystemErrorText(error);
+std::string FileMessage(const char *phrase, const std::string &name,
+                        const platform::Failure &failure) {
+    return std::string(phrase) + " \"" + FullPathOf(name) + "\". " + SystemErrorText(failure);
 }
 
 } // namespace
@@ -19,19 +18,19 @@ std::string FullPathOf(const std::string &name) {
     return platform::FullPath(name);
 }
 
-std::string SystemErrorText(int error) {
-    std::string text = platform::ErrorText(error);
+std::string SystemErrorText(const platform::Failure &failure) {
+    std::string text = platform::FailureText(failure);
     while (!text.empty() && (text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     return text;
 }
 
-void ThrowCannotOpen(const std::string &name, int error) {
-    throw RunError(FileMessage("Cannot open file", name, error));
+void ThrowCannotOpen(const std::string &name, const platform::Failure &failure) {
+    throw RunError(FileMessage("Cannot open file", name, failure));
 }
 
-void ThrowCannotCreate(const std::string &name, int error) {
-    throw RunError(FileMessage("Cannot create file", name, error));
+void ThrowCannotCreate(const std::string &name, const platform::Failure &failure) {
+    throw RunError(FileMessage("Cannot create file", name, failure));
 }
 
 } // namespace kt517

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kt517 {
@@ -26,10 +26,11 @@ constexpr std::uint64_t kMostBlanks = 64 * 1024;
 
 bool WriteAll(const platform::File &file, std::string_view bytes) {
     while (!bytes.empty()) {
-        const std::ptrdiff_t count = platform::WriteSome(file, bytes.data(), bytes.size());
-        if (count <= 0)
+        const platform::Result<std::size_t> count =
+            platform::WriteSome(file, bytes.data(), bytes.size());
+        if (!count || *count == 0)
             return false;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
+        bytes.remove_prefix(*count);
     }
     return true;
 }
@@ -53,19 +54,19 @@ bool IsTemporaryName(std::string_view name, std::string_view entry) {
 // Removes what a process that ended halfway through a replacement left in `folder`: files of
 // our naming, our own, older than any replacement in progress takes. Failures change nothing.
 void RemoveLeftovers(const platform::Folder &folder, const std::string &entry) {
-    const int saved = errno;
-    std::vector<std::string> names;
-    if (platform::ListFolder(folder, names)) {
-        const std::int64_t now = platform::Now();
-        const unsigned long user = platform::CurrentUser();
-        for (const std::string &name : names) {
-            platform::FileStatus status;
-            if (IsTemporaryName(name, entry) && platform::StatusOfEntry(folder, name, status) &&
-                status.isRegular && status.owner == user && status.modified <= now - kLeftoverAge)
-                platform::RemoveEntry(folder, name);
-        }
+    const platform::Result<std::vector<std::string>> names = platform::ListFolder(folder);
+    if (!names)
+        return;
+    const std::int64_t now = platform::Now();
+    const unsigned long user = platform::CurrentUser();
+    for (const std::string &name : *names) {
+        if (!IsTemporaryName(name, entry))
+            continue;
+        const platform::Result<platform::FileStatus> status = platform::StatusOfEntry(folder, name);
+        if (status && status->isRegular && status->owner == user &&
+            status->modified <= now - kLeftoverAge)
+            platform::RemoveEntry(folder, name);
     }
-    errno = saved;
 }
 
 // Writes the document through the open file `file` itself: where the folder takes no new
@@ -84,50 +85,59 @@ void WriteInPlace(const platform::File &file, const platform::FileStatus &status
     if (status.size > bytes.size())
         covering.append(static_cast<std::size_t>(std::min(status.size - bytes.size(), kMostBlanks)),
                         ' ');
-    if (!WriteAll(file, covering) || !platform::CutTo(file, bytes.size()) || !platform::Sync(file))
+    if (!WriteAll(file, covering) || platform::CutTo(file, bytes.size()) || platform::Sync(file))
         throw RunError(kWriteErrorMessage);
 }
 
 } // namespace
 
 void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
+    using platform::FailureKind;
     // Step 1: the folder, and the old file in it, opened by the system's own rules. Opening the
     // old file for writing, even where only a replacement will be written, is the check that
     // the user may change it (a rename would replace a read-only one). No lock: a rename tears
     // nothing, so no reader and no second instance ever needs to be kept out.
     std::string entry;
-    platform::Folder folder = platform::OpenFolderOf(name, entry);
-    if (!folder.isOpen())
-        ThrowCannotCreate(name, errno);
+    platform::Result<platform::Folder> opened = platform::OpenFolderOf(name, entry);
+    if (!opened)
+        ThrowCannotCreate(name, opened.failure());
+    platform::Folder folder = std::move(*opened);
     // A name without a file name part (empty, or ending in a separator) names no file.
     if (entry.empty())
-        ThrowCannotCreate(name, name.empty() ? ENOENT : EISDIR);
-    platform::File old = platform::OpenEntryToWrite(folder, entry, false);
-    const bool isLink = !old.isOpen() && errno == ELOOP;
+        ThrowCannotCreate(name, platform::DecidedFailure(name.empty() ? FailureKind::Missing
+                                                                      : FailureKind::Folder));
+    platform::Result<platform::File> found = platform::OpenEntryToWrite(folder, entry, false);
+    const bool isLink = !found && found.failure().kind == FailureKind::Link;
     if (isLink) {
         // The system decides whether the link may be followed (protected_symlinks, permissions)
         // and to what. Through a link nothing new is created, and nothing but a plain file is
         // written: a link to nothing, to a device or to a FIFO is refused.
-        old = platform::OpenEntryToWrite(folder, entry, true);
-        if (!old.isOpen())
-            ThrowCannotCreate(name, errno);
-    } else if (!old.isOpen() && errno != ENOENT) {
-        ThrowCannotCreate(name, errno);
+        found = platform::OpenEntryToWrite(folder, entry, true);
+        if (!found)
+            ThrowCannotCreate(name, found.failure());
+    } else if (!found && found.failure().kind != FailureKind::Missing) {
+        ThrowCannotCreate(name, found.failure());
     }
+    const platform::File old = std::move(*found);
     platform::FileStatus status;
-    if (old.isOpen() && !platform::StatusOf(old, status))
-        ThrowCannotCreate(name, errno);
+    if (old.isOpen()) {
+        const platform::Result<platform::FileStatus> oldStatus = platform::StatusOf(old);
+        if (!oldStatus)
+            ThrowCannotCreate(name, oldStatus.failure());
+        status = *oldStatus;
+    }
     if (old.isOpen() && !status.isRegular) {
         if (isLink)
-            ThrowCannotCreate(name, ELOOP);
+            ThrowCannotCreate(name, platform::DecidedFailure(FailureKind::Link));
         WriteInPlace(old, status, bytes);
         return;
     }
     if (isLink) {
         // The link stays; the file it names is replaced, in the folder that file is in.
-        folder = platform::FolderOf(old, entry);
-        if (!folder.isOpen())
-            ThrowCannotCreate(name, errno);
+        platform::Result<platform::Folder> linked = platform::FolderOf(old, entry);
+        if (!linked)
+            ThrowCannotCreate(name, linked.failure());
+        folder = std::move(*linked);
     }
 
     // Step 2: write the whole document beside it and force it to disk, so that neither a
@@ -139,12 +149,12 @@ void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
         // through it as the program always did. Any other failure (a full disk) would cost
         // the old document, so it is refused. Never through a link: what looks like a plain
         // file in a folder that takes none may be a kernel setting (/sys, /proc).
-        if (!old.isOpen() || isLink || (errno != EACCES && errno != EPERM))
-            ThrowCannotCreate(name, errno);
+        if (!old.isOpen() || isLink || replacement.failure().kind != FailureKind::Refused)
+            ThrowCannotCreate(name, replacement.failure());
         WriteInPlace(old, status, bytes);
         return;
     }
-    if (!WriteAll(replacement.file(), bytes) || !platform::Sync(replacement.file()))
+    if (!WriteAll(replacement.file(), bytes) || platform::Sync(replacement.file()))
         throw RunError(kWriteErrorMessage);
 
     // Step 3: give it the old file's owner, permissions (ACL included) and attributes (a new
@@ -154,12 +164,12 @@ void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
     // place, whole, until the next run seven minutes later.
     if (old.isOpen()) {
         platform::TrySetOwner(replacement.file(), status);
-        if (!platform::CopyAccess(old, replacement.file()))
-            ThrowCannotCreate(name, errno);
+        if (const platform::Outcome failure = platform::CopyAccess(old, replacement.file()))
+            ThrowCannotCreate(name, *failure);
         platform::TryCopyAttributes(old, replacement.file());
     }
-    if (!replacement.placeAs(entry))
-        ThrowCannotCreate(name, errno);
+    if (const platform::Outcome failure = replacement.placeAs(entry))
+        ThrowCannotCreate(name, *failure);
 }
 
 } // namespace kt517

@@ -3,16 +3,69 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kt517::platform {
 
 // The operating system's side of the file work, in one place so the rest stays portable.
 // Names are opened by the system's own rules (links, permissions), never resolved by hand
-// first. Functions report failure by returning false, -1 or a closed handle with the system's
-// error code in errno; the callers turn that into the program's messages.
+// first. What went wrong is returned as a value, a Failure, which the callers turn into the
+// program's messages; nothing of it stays behind in the process for a later call to find.
+
+// What went wrong, as far as the portable code tells failures apart.
+enum class FailureKind {
+    Missing, // no such file or folder
+    Link,    // a symbolic link that is not followed, or one to what is not a plain file
+    Folder,  // a folder where a file is meant
+    Refused, // not permitted
+    NoRoom,  // the disk or the user's quota is full
+    Busy,    // another program holds or locks it
+    Other,
+};
+
+// A failure: its kind, and the platform's own code for it (an errno value on Linux, a system
+// error code on Windows), from which FailureText makes the system's text.
+struct Failure {
+    FailureKind kind = FailureKind::Other;
+    std::uint32_t code = 0;
+
+    friend bool operator==(const Failure &, const Failure &) = default;
+};
+
+// The failure of kind `kind` that the portable code decides on itself (an empty name, a name
+// ending in a separator, a link to what is not a plain file), with one fixed code for each
+// kind: the one the system gives for such a name where it has one.
+Failure DecidedFailure(FailureKind kind);
+
+// The system's own text for `failure`, in the user's language and in the system encoding,
+// whatever encoding the C library's locale has. Never throws.
+std::string FailureText(const Failure &failure);
+
+// What a call that gives nothing else returns: nothing when it worked, else its failure.
+using Outcome = std::optional<Failure>;
+
+// What a call that gives a value returns: the value, or the failure instead of one.
+template <class T> class Result {
+  public:
+    Result(T value) : value_(std::move(value)) {}
+    Result(Failure failure) : failure_(failure) {}
+
+    explicit operator bool() const { return !failure_.has_value(); }
+    // The value; one made by default when the call failed.
+    T &operator*() { return value_; }
+    const T &operator*() const { return value_; }
+    const T *operator->() const { return &value_; }
+    // What went wrong; only when the call failed.
+    const Failure &failure() const { return *failure_; }
+
+  private:
+    T value_{};
+    Outcome failure_;
+};
 
 // The platform file's own way into the handles below; nothing else uses it.
 struct NativeAccess;
@@ -66,37 +119,37 @@ struct FileStatus {
 // --- Reading the source
 
 // Opens the existing file `name` read-only, never waiting (a FIFO or device does not block).
-File OpenToRead(const std::string &name);
+Result<File> OpenToRead(const std::string &name);
 
-// Takes a shared advisory lock on the whole file without waiting; false with EWOULDBLOCK when
-// another open file holds an exclusive one.
-bool LockShared(const File &file);
+// Takes a shared advisory lock on the whole file without waiting; fails as Busy when another
+// open file holds an exclusive one.
+Outcome LockShared(const File &file);
 
 // The status of an open file, or of the entry `name` with symbolic links followed.
-bool StatusOf(const File &file, FileStatus &status);
-bool StatusOfName(const std::string &name, FileStatus &status);
+Result<FileStatus> StatusOf(const File &file);
+Result<FileStatus> StatusOfName(const std::string &name);
 
 // One read or write of at most `size` bytes at the file's position, retried when a signal
-// interrupts it; the byte count, 0 at the end of the file, or -1.
-std::ptrdiff_t ReadSome(const File &file, char *buffer, std::size_t size);
-std::ptrdiff_t WriteSome(const File &file, const char *bytes, std::size_t size);
+// interrupts it; the byte count, 0 at the end of the file.
+Result<std::size_t> ReadSome(const File &file, char *buffer, std::size_t size);
+Result<std::size_t> WriteSome(const File &file, const char *bytes, std::size_t size);
 
 // --- Writing the document
 
 // Opens the folder part of `name` (everything up to its last separator, the current folder
 // when it has none) and sets `entry` to the rest, which is empty for a name that ends in a
-// separator. Closed, with errno set, when the folder cannot be opened.
-Folder OpenFolderOf(const std::string &name, std::string &entry);
+// separator.
+Result<Folder> OpenFolderOf(const std::string &name, std::string &entry);
 
 // Opens the existing entry `entry` of `folder` write-only at its start, without truncating it
-// and never waiting. With `followLink` false a symbolic link is not opened (ELOOP); with it
-// true the system follows it by its own rules (fs.protected_symlinks, permissions).
-File OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink);
+// and never waiting. With `followLink` false a symbolic link is not opened (it fails as Link);
+// with it true the system follows it by its own rules (fs.protected_symlinks, permissions).
+Result<File> OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink);
 
 // The folder that holds the open file `file` and its entry name there (set in `entry`),
-// asked of the system, not worked out from a link's text; closed with errno set when the
-// system cannot tell, and with ENOENT when the entry found no longer names that file.
-Folder FolderOf(const File &file, std::string &entry);
+// asked of the system, not worked out from a link's text; fails as Missing when the entry
+// found no longer names that file, or the system cannot name it.
+Result<Folder> FolderOf(const File &file, std::string &entry);
 
 // A new file that is to take an entry's place. It is made in `folder` without a name where
 // the system offers that, otherwise under kTemporaryPrefix and six letters or digits; created
@@ -104,22 +157,24 @@ Folder FolderOf(const File &file, std::string &entry);
 // ACL), and removed again unless placed. Its name never grows with the entry's name.
 class Replacement {
   public:
-    // isOpen() is false, with errno set, when the folder takes no new file.
+    // isOpen() is false, and failure() says why, when the folder takes no new file.
     explicit Replacement(const Folder &folder);
     Replacement(const Replacement &) = delete;
     Replacement &operator=(const Replacement &) = delete;
     ~Replacement();
 
     bool isOpen() const { return file_.isOpen(); }
+    const Failure &failure() const { return failure_; }
     const File &file() const { return file_; }
 
     // Puts the file in the place of `entry` in the folder in one step, replacing what the
-    // entry held (a symbolic link itself, not what it names); false with errno set.
-    bool placeAs(const std::string &entry);
+    // entry held (a symbolic link itself, not what it names).
+    Outcome placeAs(const std::string &entry);
 
   private:
     const Folder &folder_;
     File file_;
+    Failure failure_;
     std::string name_; // empty while the file has no name
 };
 
@@ -129,17 +184,16 @@ inline constexpr std::string_view kTemporaryPrefix = ".kt517-";
 inline constexpr std::size_t kTemporaryRandomLength = 6;
 
 // Cuts the file to `length` bytes; forces its data to disk.
-bool CutTo(const File &file, std::uint64_t length);
-bool Sync(const File &file);
+Outcome CutTo(const File &file, std::uint64_t length);
+Outcome Sync(const File &file);
 
 // Gives `to` the owner and group of the file described by `like` where the process may;
 // silently leaves them otherwise. Clears set-user and set-group bits, so it comes before
 // CopyAccess.
 void TrySetOwner(const File &to, const FileStatus &like);
 
-// Gives `to` the permissions of `from`: the mode bits and any access control list. False with
-// errno set when the system refuses.
-bool CopyAccess(const File &from, const File &to);
+// Gives `to` the permissions of `from`: the mode bits and any access control list.
+Outcome CopyAccess(const File &from, const File &to);
 
 // Gives `to` the extended attributes of `from` that the process may set; silently leaves the
 // others.
@@ -147,14 +201,14 @@ void TryCopyAttributes(const File &from, const File &to);
 
 // --- Entries of a folder, for clearing away what an earlier process left
 
-// The names in `folder`, without "." and "..". False with errno set when it cannot be read.
-bool ListFolder(const Folder &folder, std::vector<std::string> &names);
+// The names in `folder`, without "." and "..".
+Result<std::vector<std::string>> ListFolder(const Folder &folder);
 
 // The status of the entry `entry` of `folder` itself (a link is not followed).
-bool StatusOfEntry(const Folder &folder, const std::string &entry, FileStatus &status);
+Result<FileStatus> StatusOfEntry(const Folder &folder, const std::string &entry);
 
 // Removes the entry `entry` of `folder` (not a folder).
-bool RemoveEntry(const Folder &folder, const std::string &entry);
+Outcome RemoveEntry(const Folder &folder, const std::string &entry);
 
 // `name` as the system expands it to a full path for messages: absolute, with "." and ".."
 // taken out; nothing is looked up on disk. `name` itself when it cannot be expanded.
@@ -165,8 +219,8 @@ std::string FullPath(const std::string &name);
 unsigned long CurrentUser();
 std::int64_t Now();
 
-// Makes writing past the process's file-size limit fail with EFBIG instead of ending the
-// process, so the run reports "Stream write error". The program calls it once at start-up.
+// Makes writing past the process's file-size limit fail instead of ending the process, so the
+// run reports "Stream write error". The program calls it once at start-up.
 void IgnoreFileSizeSignal();
 
 } // namespace kt517::platform

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "platform_file.h"
 
+#include "system_encoding.h"
+
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <iconv.h>
+#include <langinfo.h>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -45,15 +50,50 @@ int Descriptor(const Folder &folder) {
 }
 
 void Close(std::intptr_t handle) {
-    if (handle >= 0) {
-        const int saved = errno;
+    if (handle >= 0)
         ::close(static_cast<int>(handle));
-        // A close on the way out of a failure must not overwrite the error being reported.
-        errno = saved;
+}
+
+FailureKind KindOf(int error) {
+    switch (error) {
+    case ENOENT:
+        return FailureKind::Missing;
+    case ELOOP:
+        return FailureKind::Link;
+    case EISDIR:
+        return FailureKind::Folder;
+    case EACCES:
+    case EPERM:
+        return FailureKind::Refused;
+    case ENOSPC:
+    case EDQUOT:
+        return FailureKind::NoRoom;
+    case EWOULDBLOCK:
+    case EBUSY:
+    case ETXTBSY:
+        return FailureKind::Busy;
+    default:
+        return FailureKind::Other;
     }
 }
 
-void FillStatus(const struct stat &info, FileStatus &status) {
+Failure FailureOf(int error) {
+    return {KindOf(error), static_cast<std::uint32_t>(error)};
+}
+
+// The failure of the call that just failed.
+Failure LastFailure() {
+    return FailureOf(errno);
+}
+
+Outcome Checked(int result) {
+    if (result != 0)
+        return LastFailure();
+    return {};
+}
+
+FileStatus StatusFrom(const struct stat &info) {
+    FileStatus status;
     status.isDirectory = S_ISDIR(info.st_mode);
     status.isRegular = S_ISREG(info.st_mode);
     status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
@@ -61,6 +101,7 @@ void FillStatus(const struct stat &info, FileStatus &status) {
     status.owner = info.st_uid;
     status.group = info.st_gid;
     status.modified = info.st_mtime;
+    return status;
 }
 
 template <class Call> int RetriedOnSignal(Call call) {
@@ -95,7 +136,59 @@ std::string RandomName() {
 // As many fresh names as it takes to be sure the folder is not full of them.
 constexpr int kNameAttempts = 100;
 
+Result<File> FileOf(int descriptor) {
+    if (descriptor < 0)
+        return LastFailure();
+    return NativeAccess::file(descriptor);
+}
+
+Result<Folder> FolderFrom(int descriptor) {
+    if (descriptor < 0)
+        return LastFailure();
+    return NativeAccess::folder(descriptor);
+}
+
 } // namespace
+
+Failure DecidedFailure(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::Missing:
+        return FailureOf(ENOENT);
+    case FailureKind::Link:
+        return FailureOf(ELOOP);
+    case FailureKind::Folder:
+        return FailureOf(EISDIR);
+    case FailureKind::Refused:
+        return FailureOf(EACCES);
+    case FailureKind::NoRoom:
+        return FailureOf(ENOSPC);
+    case FailureKind::Busy:
+        return FailureOf(EWOULDBLOCK);
+    case FailureKind::Other:
+        break;
+    }
+    return FailureOf(EIO);
+}
+
+std::string FailureText(const Failure &failure) {
+    // The C library gives its texts, translated, in the characters of its locale's LC_CTYPE,
+    // which under a Latin-1 locale are not the system encoding; converted from those.
+    const std::string text = std::strerror(static_cast<int>(failure.code));
+    const iconv_t converter = ::iconv_open("UTF-8", ::nl_langinfo(CODESET));
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return Utf8FromSystemText(text);
+    std::string utf8(text.size() * 4, '\0');
+    char *in = const_cast<char *>(text.data());
+    std::size_t inLeft = text.size();
+    char *out = utf8.data();
+    std::size_t outLeft = utf8.size();
+    const std::size_t converted = ::iconv(converter, &in, &inLeft, &out, &outLeft);
+    ::iconv_close(converter);
+    if (converted == static_cast<std::size_t>(-1))
+        return Utf8FromSystemText(text);
+    utf8.resize(utf8.size() - outLeft);
+    return Utf8FromSystemText(utf8);
+}
 
 File::File(File &&other) noexcept : handle_(NativeAccess::release(other)) {}
 
@@ -129,88 +222,86 @@ bool Folder::isOpen() const {
     return handle_ >= 0;
 }
 
-File OpenToRead(const std::string &name) {
-    return NativeAccess::file(RetriedOnSignal(
+Result<File> OpenToRead(const std::string &name) {
+    return FileOf(RetriedOnSignal(
         [&] { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
 }
 
-bool LockShared(const File &file) {
-    return ::flock(Descriptor(file), LOCK_SH | LOCK_NB) == 0;
+Outcome LockShared(const File &file) {
+    return Checked(::flock(Descriptor(file), LOCK_SH | LOCK_NB));
 }
 
-bool StatusOf(const File &file, FileStatus &status) {
+Result<FileStatus> StatusOf(const File &file) {
     struct stat info {};
     if (::fstat(Descriptor(file), &info) != 0)
-        return false;
-    FillStatus(info, status);
-    return true;
+        return LastFailure();
+    return StatusFrom(info);
 }
 
-bool StatusOfName(const std::string &name, FileStatus &status) {
+Result<FileStatus> StatusOfName(const std::string &name) {
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0)
-        return false;
-    FillStatus(info, status);
-    return true;
+        return LastFailure();
+    return StatusFrom(info);
 }
 
-std::ptrdiff_t ReadSome(const File &file, char *buffer, std::size_t size) {
+Result<std::size_t> ReadSome(const File &file, char *buffer, std::size_t size) {
     ssize_t count;
     do
         count = ::read(Descriptor(file), buffer, size);
     while (count < 0 && errno == EINTR);
-    return count;
+    if (count < 0)
+        return LastFailure();
+    return static_cast<std::size_t>(count);
 }
 
-std::ptrdiff_t WriteSome(const File &file, const char *bytes, std::size_t size) {
+Result<std::size_t> WriteSome(const File &file, const char *bytes, std::size_t size) {
     ssize_t count;
     do
         count = ::write(Descriptor(file), bytes, size);
     while (count < 0 && errno == EINTR);
-    return count;
+    if (count < 0)
+        return LastFailure();
+    return static_cast<std::size_t>(count);
 }
 
-Folder OpenFolderOf(const std::string &name, std::string &entry) {
+Result<Folder> OpenFolderOf(const std::string &name, std::string &entry) {
     const std::size_t separator = name.rfind('/');
     if (separator == std::string::npos) {
         entry = name;
-        return NativeAccess::folder(OpenFolderDescriptor(""));
+        return FolderFrom(OpenFolderDescriptor(""));
     }
     entry = name.substr(separator + 1);
     // "/x" lives in the root folder, whose name is the separator itself.
-    return NativeAccess::folder(OpenFolderDescriptor(name.substr(0, separator + 1)));
+    return FolderFrom(OpenFolderDescriptor(name.substr(0, separator + 1)));
 }
 
-File OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink) {
+Result<File> OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink) {
     const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-    return NativeAccess::file(
+    return FileOf(
         RetriedOnSignal([&] { return ::openat(Descriptor(folder), entry.c_str(), flags); }));
 }
 
-Folder FolderOf(const File &file, std::string &entry) {
+Result<Folder> FolderOf(const File &file, std::string &entry) {
     // The kernel keeps the path it opened the file by; read back, it names the file's folder.
     std::string path(4096, '\0');
     const ssize_t length = ::readlink(ProcName(file).c_str(), path.data(), path.size());
     if (length < 0)
-        return {};
-    if (length == 0 || static_cast<std::size_t>(length) >= path.size() || path[0] != '/') {
-        errno = ENOENT; // somewhere this process cannot name
-        return {};
-    }
+        return LastFailure();
+    if (length == 0 || static_cast<std::size_t>(length) >= path.size() || path[0] != '/')
+        return FailureOf(ENOENT); // somewhere this process cannot name
     path.resize(static_cast<std::size_t>(length));
-    Folder folder = OpenFolderOf(path, entry);
-    if (!folder.isOpen())
-        return {};
+    Result<Folder> folder = OpenFolderOf(path, entry);
+    if (!folder)
+        return folder;
     // Whatever came of the path since, the folder only counts if it holds this very file.
     struct stat opened {};
     struct stat found {};
     if (::fstat(Descriptor(file), &opened) != 0 ||
-        ::fstatat(Descriptor(folder), entry.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
-        return {};
-    if (opened.st_dev != found.st_dev || opened.st_ino != found.st_ino) {
-        errno = ENOENT;
-        return {};
-    }
+        ::fstatat(Descriptor(*folder), entry.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
+        return LastFailure();
+    if (opened.st_dev != found.st_dev || opened.st_ino != found.st_ino)
+        return FailureOf(ENOENT);
     return folder;
 }
 
@@ -220,33 +311,35 @@ Replacement::Replacement(const Folder &folder) : folder_(folder) {
     // name through /proc; without that, only a privileged process could give it one.
     static const bool canNameLater = ::access("/proc/self/fd", X_OK) == 0;
     int descriptor = -1;
-    errno = EOPNOTSUPP;
-    if (canNameLater)
+    int error = EOPNOTSUPP;
+    if (canNameLater) {
         descriptor = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        error = errno;
+    }
+    if (descriptor < 0 && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
         // The file system has no such files: one with a fresh name of our own instead.
         for (int attempt = 0; attempt < kNameAttempts && descriptor < 0; ++attempt) {
             name_ = RandomName();
             descriptor = ::openat(directory, name_.c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (descriptor < 0 && errno != EEXIST)
+            error = errno;
+            if (descriptor < 0 && error != EEXIST)
                 break;
         }
         if (descriptor < 0)
             name_.clear();
     }
+    if (descriptor < 0)
+        failure_ = FailureOf(error);
     file_ = NativeAccess::file(descriptor);
 }
 
 Replacement::~Replacement() {
-    if (!name_.empty()) {
-        const int saved = errno;
+    if (!name_.empty())
         ::unlinkat(Descriptor(folder_), name_.c_str(), 0);
-        errno = saved;
-    }
 }
 
-bool Replacement::placeAs(const std::string &entry) {
+Outcome Replacement::placeAs(const std::string &entry) {
     const int directory = Descriptor(folder_);
     // A rename needs a name to move; the nameless file gets one for the moment in between.
     for (int attempt = 0; attempt < kNameAttempts && name_.empty(); ++attempt) {
@@ -259,81 +352,77 @@ bool Replacement::placeAs(const std::string &entry) {
         if (linked == 0)
             name_ = name;
         else if (errno != EEXIST)
-            return false;
+            return LastFailure();
     }
-    if (name_.empty()) {
-        errno = EEXIST;
-        return false;
-    }
+    if (name_.empty())
+        return FailureOf(EEXIST);
     if (::renameat(directory, name_.c_str(), directory, entry.c_str()) != 0)
-        return false;
+        return LastFailure();
     name_.clear();
-    return true;
+    return {};
 }
 
-bool CutTo(const File &file, std::uint64_t length) {
-    return RetriedOnSignal(
-               [&] { return ::ftruncate(Descriptor(file), static_cast<off_t>(length)); }) == 0;
+Outcome CutTo(const File &file, std::uint64_t length) {
+    return Checked(
+        RetriedOnSignal([&] { return ::ftruncate(Descriptor(file), static_cast<off_t>(length)); }));
 }
 
-bool Sync(const File &file) {
-    return ::fsync(Descriptor(file)) == 0;
+Outcome Sync(const File &file) {
+    return Checked(::fsync(Descriptor(file)));
 }
 
 void TrySetOwner(const File &to, const FileStatus &like) {
-    const int saved = errno;
     if (::fchown(Descriptor(to), static_cast<uid_t>(like.owner), static_cast<gid_t>(like.group)) !=
         0)
         // Not allowed to give the file away: at least keep its group where we belong to it.
         (void)!::fchown(Descriptor(to), static_cast<uid_t>(-1), static_cast<gid_t>(like.group));
-    errno = saved;
 }
 
-bool CopyAccess(const File &from, const File &to) {
+Outcome CopyAccess(const File &from, const File &to) {
     // The library copies the mode bits too, and the ACL where the file has one.
-    return ::perm_copy_fd("", Descriptor(from), "", Descriptor(to), nullptr) == 0;
+    return Checked(::perm_copy_fd("", Descriptor(from), "", Descriptor(to), nullptr));
 }
 
 void TryCopyAttributes(const File &from, const File &to) {
-    const int saved = errno;
     // Without a check of our own, the library skips what /etc/xattr.conf says not to copy,
     // the ACL among them, which CopyAccess has copied already.
     (void)::attr_copy_fd("", Descriptor(from), "", Descriptor(to), nullptr, nullptr);
-    errno = saved;
 }
 
-bool ListFolder(const Folder &folder, std::vector<std::string> &names) {
+Result<std::vector<std::string>> ListFolder(const Folder &folder) {
     // The listing reads through a descriptor of its own, so the folder's stays where it is.
     const int descriptor = ::openat(Descriptor(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        return false;
+        return LastFailure();
     DIR *listing = ::fdopendir(descriptor);
     if (listing == nullptr) {
+        const Failure failure = LastFailure();
         Close(descriptor);
-        return false;
+        return failure;
     }
-    names.clear();
+    std::vector<std::string> names;
     errno = 0;
     while (const dirent *found = ::readdir(listing)) {
         const std::string_view name = found->d_name;
         if (name != "." && name != "..")
             names.emplace_back(name);
     }
-    const bool complete = errno == 0;
+    const int error = errno;
     ::closedir(listing);
-    return complete;
+    if (error != 0)
+        return FailureOf(error);
+    return names;
 }
 
-bool StatusOfEntry(const Folder &folder, const std::string &entry, FileStatus &status) {
+Result<FileStatus> StatusOfEntry(const Folder &folder, const std::string &entry) {
     struct stat info {};
     if (::fstatat(Descriptor(folder), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    FillStatus(info, status);
-    return true;
+        return LastFailure();
+    return StatusFrom(info);
 }
 
-bool RemoveEntry(const Folder &folder, const std::string &entry) {
-    return ::unlinkat(Descriptor(folder), entry.c_str(), 0) == 0;
+Outcome RemoveEntry(const Folder &folder, const std::string &entry) {
+    return Checked(::unlinkat(Descriptor(folder), entry.c_str(), 0));
 }
 
 unsigned long CurrentUser() {

@@ -3,16 +3,13 @@
 // text in the ANSI code page, as the program holds them; inside a folder the work goes by the
 // folder's own full name as the system reports it for the open handle, which it holds without
 // sharing deletion, so the folder cannot be renamed or removed under us.
-//
-// The callers test errno for a few POSIX conditions, so a failure sets errno to the nearest
-// one and remembers the system's own error code; ErrorText then gives the system's own text
-// for that code.
+// A failure carries the system's own error code, and its kind the nearest the portable code
+// tells apart.
 #include "platform_file.h"
 #include "system_encoding.h"
 
 #include <windows.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -40,10 +37,6 @@ std::mutex documentsGuard;
 std::map<std::intptr_t, Document> documents; // by the key a File holds, always below -1
 std::intptr_t nextDocumentKey = -2;
 
-// The last failure: the system's code, and the errno value it was given as.
-thread_local DWORD lastSystemError = 0;
-thread_local int lastErrno = 0;
-
 // A web server or a virus scanner that has the document open holds up its replacement for a
 // moment; this long is still nothing to a run every seven minutes.
 constexpr int kBusyRetries = 20;
@@ -55,75 +48,36 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-int ErrnoFor(DWORD error) {
+FailureKind KindOf(DWORD error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-        return ENOENT;
+        return FailureKind::Missing;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return FailureKind::Link;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
-        return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return EBUSY;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-        return EINVAL;
+        return FailureKind::Refused;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_CANT_RESOLVE_FILENAME:
-        return ELOOP;
-    case ERROR_FILE_TOO_LARGE:
-        return EFBIG;
+        return FailureKind::NoRoom;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return FailureKind::Busy;
     default:
-        return EIO;
+        return FailureKind::Other;
     }
 }
 
-// The system's code for an errno value the program itself chose (a name ending in a
-// separator, a link to something that is not a file).
-DWORD SystemErrorFor(int error) {
-    switch (error) {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return ERROR_ACCESS_DENIED;
-    case EBUSY:
-    case EWOULDBLOCK:
-        return ERROR_SHARING_VIOLATION;
-    case EEXIST:
-        return ERROR_FILE_EXISTS;
-    case EINVAL:
-        return ERROR_INVALID_NAME;
-    case ENOSPC:
-        return ERROR_DISK_FULL;
-    case ELOOP:
-        return ERROR_CANT_RESOLVE_FILENAME;
-    case EFBIG:
-        return ERROR_FILE_TOO_LARGE;
-    default:
-        return ERROR_GEN_FAILURE;
-    }
+Failure FailureOf(DWORD error) {
+    return {KindOf(error), error};
 }
 
-bool Fail(DWORD error) {
-    lastSystemError = error;
-    lastErrno = ErrnoFor(error);
-    errno = lastErrno;
-    return false;
-}
-
-bool FailWithLastError() {
-    return Fail(GetLastError());
+// The failure of the call that just failed.
+Failure LastFailure() {
+    return FailureOf(GetLastError());
 }
 
 bool IsBusy(DWORD error) {
@@ -196,12 +150,16 @@ struct NativeAccess {
 
 namespace {
 
-File FileOf(HANDLE handle) {
-    if (handle == INVALID_HANDLE_VALUE) {
-        FailWithLastError();
-        return File();
-    }
+Result<File> FileOf(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE)
+        return LastFailure();
     return NativeAccess::file(reinterpret_cast<std::intptr_t>(handle));
+}
+
+Outcome Checked(BOOL worked) {
+    if (!worked)
+        return LastFailure();
+    return {};
 }
 
 // The handle that reads or writes `file`: its own, or for a document the one opened for
@@ -228,8 +186,6 @@ const Document *DocumentOf(const File &file) {
 }
 
 void CloseFile(std::intptr_t key) {
-    const DWORD saved = GetLastError();
-    const int savedErrno = errno;
     if (key >= 0) {
         CloseHandle(reinterpret_cast<HANDLE>(key));
     } else if (key < -1) {
@@ -241,18 +197,11 @@ void CloseFile(std::intptr_t key) {
             documents.erase(document);
         }
     }
-    SetLastError(saved);
-    errno = savedErrno;
 }
 
 void CloseFolder(std::intptr_t handle) {
-    if (handle != -1) {
-        const DWORD saved = GetLastError();
-        const int savedErrno = errno;
+    if (handle != -1)
         CloseHandle(reinterpret_cast<HANDLE>(handle));
-        SetLastError(saved);
-        errno = savedErrno;
-    }
 }
 
 std::wstring EntryPath(const Folder &folder, const std::string &entry) {
@@ -262,7 +211,7 @@ std::wstring EntryPath(const Folder &folder, const std::string &entry) {
     return path + Wide(entry);
 }
 
-Folder OpenFolderNamed(const std::wstring &name) {
+Result<Folder> OpenFolderNamed(const std::wstring &name) {
     // Held without sharing deletion: the folder keeps its name while we work in it.
     HANDLE handle = CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -270,8 +219,7 @@ Folder OpenFolderNamed(const std::wstring &name) {
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // A folder that is not there is a path that is not there.
-        Fail(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
-        return Folder();
+        return FailureOf(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
     }
     return NativeAccess::folder(handle);
 }
@@ -312,66 +260,62 @@ bool Folder::isOpen() const {
 
 // Others may read the page while we do, but nobody may write it: a page being rewritten fails
 // with the open message instead of showing half of it.
-File OpenToRead(const std::string &name) {
+Result<File> OpenToRead(const std::string &name) {
     return FileOf(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The share mode of the open does what this lock does on POSIX systems.
-bool LockShared(const File &) {
-    return true;
+Outcome LockShared(const File &) {
+    return {};
 }
 
-bool StatusOf(const File &file, FileStatus &status) {
-    if (const Document *document = DocumentOf(file)) {
-        status = document->status;
-        return true;
-    }
+Result<FileStatus> StatusOf(const File &file) {
+    FileStatus status;
+    if (const Document *document = DocumentOf(file))
+        return document->status;
     const HANDLE handle = HandleOf(file);
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         // Devices (NUL, CON) are neither files nor folders.
         FillStatus(0, 0, FILETIME{}, false, status);
-        return true;
+        return status;
     }
     if (!GetFileInformationByHandle(handle, &info))
-        return FailWithLastError();
+        return LastFailure();
     FillStatus(info.dwFileAttributes, (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
                info.ftLastWriteTime, true, status);
-    return true;
+    return status;
 }
 
 // The name is taken literally: a wildcard is a character the system refuses, not a pattern.
-bool StatusOfName(const std::string &name, FileStatus &status) {
+Result<FileStatus> StatusOfName(const std::string &name) {
     WIN32_FILE_ATTRIBUTE_DATA info{};
     if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &info))
-        return FailWithLastError();
+        return LastFailure();
+    FileStatus status;
     FillStatus(info.dwFileAttributes, (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
                info.ftLastWriteTime, true, status);
-    return true;
+    return status;
 }
 
-std::ptrdiff_t ReadSome(const File &file, char *buffer, std::size_t size) {
+Result<std::size_t> ReadSome(const File &file, char *buffer, std::size_t size) {
     DWORD count = 0;
     const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
-    if (!ReadFile(HandleOf(file), buffer, wanted, &count, nullptr)) {
-        FailWithLastError();
-        return -1;
-    }
-    return static_cast<std::ptrdiff_t>(count);
+    if (!ReadFile(HandleOf(file), buffer, wanted, &count, nullptr))
+        return LastFailure();
+    return std::size_t{count};
 }
 
-std::ptrdiff_t WriteSome(const File &file, const char *bytes, std::size_t size) {
+Result<std::size_t> WriteSome(const File &file, const char *bytes, std::size_t size) {
     DWORD count = 0;
     const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
-    if (!WriteFile(HandleOf(file), bytes, wanted, &count, nullptr)) {
-        FailWithLastError();
-        return -1;
-    }
-    return static_cast<std::ptrdiff_t>(count);
+    if (!WriteFile(HandleOf(file), bytes, wanted, &count, nullptr))
+        return LastFailure();
+    return std::size_t{count};
 }
 
-Folder OpenFolderOf(const std::string &name, std::string &entry) {
+Result<Folder> OpenFolderOf(const std::string &name, std::string &entry) {
     // Both separators count; so does the colon of a drive letter ("C:x" is x in C:'s folder).
     std::size_t separator = name.find_last_of("/\\");
     if (separator == std::string::npos && name.size() >= 2 && name[1] == ':')
@@ -393,46 +337,40 @@ Folder OpenFolderOf(const std::string &name, std::string &entry) {
 // the document never makes it fail; a writer that shares nothing does, for a moment only. A
 // file on disk is then let go again, since the system replaces no file that is held open; the
 // File stands for it, and opens it again only to be written through.
-File OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink) {
+Result<File> OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink) {
     const std::wstring path = EntryPath(folder, entry);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (!followLink && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        Fail(ERROR_CANT_RESOLVE_FILENAME);
-        return File();
-    }
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return FailureOf(ERROR_CANT_RESOLVE_FILENAME);
     for (int attempt = 0;; ++attempt) {
         HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
-            if (error != ERROR_SHARING_VIOLATION || attempt == kBusyRetries) {
-                Fail(error);
-                return File();
-            }
+            if (error != ERROR_SHARING_VIOLATION || attempt == kBusyRetries)
+                return FailureOf(error);
             std::this_thread::sleep_for(kBusyPause);
             continue;
         }
-        File opened = FileOf(handle);
+        Result<File> opened = FileOf(handle);
         if (GetFileType(handle) != FILE_TYPE_DISK)
             return opened;
         // Wine lets an administrator open a read-only file for writing; Windows does not.
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && attributes != INVALID_FILE_ATTRIBUTES) {
-            Fail(ERROR_ACCESS_DENIED);
-            return File();
-        }
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && attributes != INVALID_FILE_ATTRIBUTES)
+            return FailureOf(ERROR_ACCESS_DENIED);
         Document document;
-        if (!StatusOf(opened, document.status))
-            return File();
+        const Result<FileStatus> status = StatusOf(*opened);
+        if (!status)
+            return status.failure();
+        document.status = *status;
         document.path = FinalPath(handle);
-        if (document.path.empty()) {
-            FailWithLastError();
-            return File();
-        }
+        if (document.path.empty())
+            return LastFailure();
         BY_HANDLE_FILE_INFORMATION info{};
         GetFileInformationByHandle(handle, &info);
         document.attributes = info.dwFileAttributes;
-        opened = File();
+        *opened = File();
         const std::lock_guard<std::mutex> lock(documentsGuard);
         const std::intptr_t key = nextDocumentKey--;
         documents.emplace(key, std::move(document));
@@ -440,14 +378,12 @@ File OpenEntryToWrite(const Folder &folder, const std::string &entry, bool follo
     }
 }
 
-Folder FolderOf(const File &file, std::string &entry) {
+Result<Folder> FolderOf(const File &file, std::string &entry) {
     const Document *document = DocumentOf(file);
     const std::wstring path = document != nullptr ? document->path : FinalPath(HandleOf(file));
     const std::size_t separator = path.rfind(L'\\');
-    if (path.empty() || separator == std::wstring::npos) {
-        Fail(ERROR_FILE_NOT_FOUND);
-        return Folder();
-    }
+    if (path.empty() || separator == std::wstring::npos)
+        return FailureOf(ERROR_FILE_NOT_FOUND);
     const std::wstring name = path.substr(separator + 1);
     const int length =
         WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(),
@@ -457,10 +393,8 @@ Folder FolderOf(const File &file, std::string &entry) {
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
                         entry.data(), length, nullptr, &lossy);
     // A name the code page cannot hold cannot be named again through it.
-    if (lossy) {
-        Fail(ERROR_FILE_NOT_FOUND);
-        return Folder();
-    }
+    if (lossy)
+        return FailureOf(ERROR_FILE_NOT_FOUND);
     return OpenFolderNamed(path.substr(0, separator + 1));
 }
 
@@ -478,65 +412,60 @@ Replacement::Replacement(const Folder &folder) : folder_(folder) {
             CreateFileW(EntryPath(folder, name).c_str(), GENERIC_READ | GENERIC_WRITE,
                         FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            file_ = FileOf(handle);
+            file_ = std::move(*FileOf(handle));
             name_ = name;
             return;
         }
         if (GetLastError() != ERROR_FILE_EXISTS) {
-            FailWithLastError();
+            failure_ = LastFailure();
             return;
         }
     }
-    Fail(ERROR_FILE_EXISTS);
+    failure_ = FailureOf(ERROR_FILE_EXISTS);
 }
 
 Replacement::~Replacement() {
     if (!name_.empty()) {
-        const DWORD saved = GetLastError();
-        const int savedErrno = errno;
         file_ = File();
         DeleteFileW(EntryPath(folder_, name_).c_str());
-        SetLastError(saved);
-        errno = savedErrno;
     }
 }
 
 // A reader that has the document open holds the move up; it is tried again for a moment
 // before the failure counts.
-bool Replacement::placeAs(const std::string &entry) {
+Outcome Replacement::placeAs(const std::string &entry) {
     const std::wstring from = EntryPath(folder_, name_);
     const std::wstring to = EntryPath(folder_, entry);
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExW(from.c_str(), to.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             name_.clear();
-            return true;
+            return {};
         }
         const DWORD error = GetLastError();
         if (!IsBusy(error) || attempt == kBusyRetries)
-            return Fail(error);
+            return FailureOf(error);
         std::this_thread::sleep_for(kBusyPause);
     }
 }
 
-bool CutTo(const File &file, std::uint64_t length) {
+Outcome CutTo(const File &file, std::uint64_t length) {
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(length);
     const HANDLE handle = HandleOf(file);
-    return (SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle)) ||
-           FailWithLastError();
+    return Checked(SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle));
 }
 
-bool Sync(const File &file) {
-    return FlushFileBuffers(HandleOf(file)) || FailWithLastError();
+Outcome Sync(const File &file) {
+    return Checked(FlushFileBuffers(HandleOf(file)));
 }
 
 void TrySetOwner(const File &, const FileStatus &) {}
 
 // There are no permission bits; a replacement takes its folder's access rules, as a new file
 // does.
-bool CopyAccess(const File &, const File &) {
-    return true;
+Outcome CopyAccess(const File &, const File &) {
+    return {};
 }
 
 // The document's attributes (archive, hidden, system, not indexed) pass to its successor.
@@ -547,16 +476,15 @@ void TryCopyAttributes(const File &from, const File &to) {
     FILE_BASIC_INFO info{};
     const DWORD kept = document->attributes & kKeptAttributes;
     info.FileAttributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
-    const DWORD saved = GetLastError();
     SetFileInformationByHandle(HandleOf(to), FileBasicInfo, &info, sizeof info);
-    SetLastError(saved);
 }
 
-bool ListFolder(const Folder &folder, std::vector<std::string> &names) {
+Result<std::vector<std::string>> ListFolder(const Folder &folder) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(EntryPath(folder, "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
-        return FailWithLastError();
+        return LastFailure();
+    std::vector<std::string> names;
     do {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..")
@@ -570,22 +498,23 @@ bool ListFolder(const Folder &folder, std::vector<std::string> &names) {
         names.push_back(std::move(bytes));
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    return true;
+    return names;
 }
 
-bool StatusOfEntry(const Folder &folder, const std::string &entry, FileStatus &status) {
+Result<FileStatus> StatusOfEntry(const Folder &folder, const std::string &entry) {
     WIN32_FILE_ATTRIBUTE_DATA info{};
     if (!GetFileAttributesExW(EntryPath(folder, entry).c_str(), GetFileExInfoStandard, &info))
-        return FailWithLastError();
+        return LastFailure();
+    FileStatus status;
     // A link is an entry of its own, not the file it names.
     const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     FillStatus(info.dwFileAttributes, (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
                info.ftLastWriteTime, !link, status);
-    return true;
+    return status;
 }
 
-bool RemoveEntry(const Folder &folder, const std::string &entry) {
-    return DeleteFileW(EntryPath(folder, entry).c_str()) || FailWithLastError();
+Outcome RemoveEntry(const Folder &folder, const std::string &entry) {
+    return Checked(DeleteFileW(EntryPath(folder, entry).c_str()));
 }
 
 unsigned long CurrentUser() {
@@ -599,15 +528,32 @@ std::int64_t Now() {
 // Windows has no file-size signal.
 void IgnoreFileSizeSignal() {}
 
-// The system's text for the code behind the last failure when `error` is what it was given
-// as, otherwise for the nearest code; in the user's language and the ANSI code page.
-std::string ErrorText(int error) {
-    const DWORD code =
-        error == lastErrno && lastSystemError != 0 ? lastSystemError : SystemErrorFor(error);
+Failure DecidedFailure(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::Missing:
+        return FailureOf(ERROR_PATH_NOT_FOUND); // what the system says to an empty name
+    case FailureKind::Link:
+        return FailureOf(ERROR_CANT_RESOLVE_FILENAME);
+    case FailureKind::Folder:
+        return FailureOf(ERROR_ACCESS_DENIED); // and to a folder's name ending in a separator
+    case FailureKind::Refused:
+        return FailureOf(ERROR_ACCESS_DENIED);
+    case FailureKind::NoRoom:
+        return FailureOf(ERROR_DISK_FULL);
+    case FailureKind::Busy:
+        return FailureOf(ERROR_SHARING_VIOLATION);
+    case FailureKind::Other:
+        break;
+    }
+    return FailureOf(ERROR_GEN_FAILURE);
+}
+
+// In the user's language and the ANSI code page.
+std::string FailureText(const Failure &failure) {
     char *buffer = nullptr;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char *>(&buffer), 0, nullptr);
+        nullptr, failure.code, 0, reinterpret_cast<char *>(&buffer), 0, nullptr);
     std::string text(buffer != nullptr ? buffer : "", length);
     LocalFree(buffer);
     // The system ends its texts with a line break.

@@ -6,7 +6,6 @@
 #include "run_error.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <limits>
 
@@ -35,12 +34,12 @@ std::string ReadAtMost(const platform::File &file, std::size_t limit, std::size_
         const std::size_t used = bytes.size();
         const std::size_t room = used < bytes.capacity() ? bytes.capacity() - used : kPieceSize;
         bytes.resize(used + std::min(room, limit - used));
-        const std::ptrdiff_t count =
+        const platform::Result<std::size_t> count =
             platform::ReadSome(file, bytes.data() + used, bytes.size() - used);
-        if (count < 0)
+        if (!count)
             throw RunError(kReadErrorMessage);
-        bytes.resize(used + static_cast<std::size_t>(count));
-        if (count == 0)
+        bytes.resize(used + *count);
+        if (*count == 0)
             break;
     }
     return bytes;
@@ -51,30 +50,31 @@ std::string ReadAtMost(const platform::File &file, std::size_t limit, std::size_
 bool SourceExists(const std::string &name) {
     if (name.empty() || EndsInSeparator(name))
         return false;
-    platform::FileStatus status;
-    return platform::StatusOfName(name, status) && !status.isDirectory;
+    const platform::Result<platform::FileStatus> status = platform::StatusOfName(name);
+    return status && !status->isDirectory;
 }
 
 std::string LoadSourceFile(const std::string &name, std::size_t capacity) {
-    platform::File file = platform::OpenToRead(name);
-    if (!file.isOpen())
-        ThrowCannotOpen(name, errno);
+    platform::Result<platform::File> opened = platform::OpenToRead(name);
+    if (!opened)
+        ThrowCannotOpen(name, opened.failure());
+    const platform::File &file = *opened;
     // The page's writer locks it exclusively while rewriting it; sharing the lock keeps us
     // from reading half a page without keeping other readers out. Closing the file on
     // return drops it, so the writer never waits longer than one read.
-    if (!platform::LockShared(file))
-        ThrowCannotOpen(name, errno);
+    if (const platform::Outcome failure = platform::LockShared(file))
+        ThrowCannotOpen(name, *failure);
 
-    platform::FileStatus status;
-    if (!platform::StatusOf(file, status))
+    const platform::Result<platform::FileStatus> status = platform::StatusOf(file);
+    if (!status)
         throw RunError(kReadErrorMessage);
-    if (status.isRegular && status.size > capacity)
+    if (status->isRegular && status->size > capacity)
         throw RunError(kCapacityMessage);
 
     // One byte past the capacity is enough to know the text does not fit.
     const std::size_t limit =
         capacity < std::numeric_limits<std::size_t>::max() ? capacity + 1 : capacity;
-    std::string bytes = ReadAtMost(file, limit, static_cast<std::size_t>(status.size));
+    std::string bytes = ReadAtMost(file, limit, static_cast<std::size_t>(status->size));
     if (bytes.size() > capacity)
         throw RunError(kCapacityMessage);
     return bytes;

@@ -23,8 +23,4 @@ std::string Utf8FromSystemText(std::string_view text);
 // becomes "?". Never throws.
 std::string SystemTextFromUtf8(std::string_view utf8);
 
-// The system's own text for the error code `error` (an errno value), in the user's language
-// and in the system encoding, whatever encoding the C library's locale has. Never throws.
-std::string ErrorText(int error);
-
 } // namespace kt517::platform

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "system_encoding.h"
 
-#include <cstring>
-#include <iconv.h>
-#include <langinfo.h>
+#include <cstddef>
 
 namespace kt517::platform {
 
@@ -75,26 +73,6 @@ std::string Utf8FromSystemText(std::string_view text) {
 
 std::string SystemTextFromUtf8(std::string_view utf8) {
     return std::string(utf8);
-}
-
-std::string ErrorText(int error) {
-    // The C library gives its texts, translated, in the characters of its locale's LC_CTYPE,
-    // which under a Latin-1 locale are not the system encoding; converted from those.
-    const std::string text = std::strerror(error);
-    const iconv_t converter = ::iconv_open("UTF-8", ::nl_langinfo(CODESET));
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return Utf8FromSystemText(text);
-    std::string utf8(text.size() * 4, '\0');
-    char *in = const_cast<char *>(text.data());
-    std::size_t inLeft = text.size();
-    char *out = utf8.data();
-    std::size_t outLeft = utf8.size();
-    const std::size_t converted = ::iconv(converter, &in, &inLeft, &out, &outLeft);
-    ::iconv_close(converter);
-    if (converted == static_cast<std::size_t>(-1))
-        return Utf8FromSystemText(text);
-    utf8.resize(utf8.size() - outLeft);
-    return Utf8FromSystemText(utf8);
 }
 
 } // namespace kt517::platform

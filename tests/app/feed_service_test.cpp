@@ -25,6 +25,7 @@
 #include "feed_service.h"
 #include "file_error.h"
 #include "program_run.h"
+#include "system_answers.h"
 
 using kt517::FeedService;
 using namespace std::chrono_literals;
@@ -119,9 +120,10 @@ void FeedServiceTest::lastingFailureIsWrittenOnce() {
     feed->start();
     QTRY_VERIFY(feed->runs() >= 50);
 
-    const std::string failure = "Cannot create file \"" +
-                                kt517::FullPathOf((missing + "kt517.xml").toStdString()) + "\". " +
-                                kt517::SystemErrorText(ENOENT) + ".\n";
+    const std::string failure =
+        CannotCreateMessage(kt517::FullPathOf((missing + "kt517.xml").toStdString()),
+                            kSystemCodes.missingFolder) +
+        ".\n";
     QCOMPARE(written_, failure);
 
     // The run that ends the failure says so, once, and how long the failure lasted.

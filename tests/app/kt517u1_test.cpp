@@ -29,6 +29,7 @@
 #include "mnemonic_label.h"
 #include "regional_settings.h"
 #include "run_error.h"
+#include "system_answers.h"
 #include "system_encoding.h"
 #include "system_text.h"
 #include "test_main.h"
@@ -83,13 +84,6 @@ class LockedByAnotherProcess {
   private:
     QProcess locker_;
 };
-
-// The error a file held by LockedByAnotherProcess gives a run that opens it.
-#ifdef _WIN32
-constexpr int kLockedError = EBUSY;
-#else
-constexpr int kLockedError = EWOULDBLOCK;
-#endif
 
 } // namespace
 
@@ -444,9 +438,10 @@ void WindowTest::failedOpenShowsTheDialog() {
         LockedByAnotherProcess lock(sourcePath());
         QTest::keyClick(edit, Qt::Key_D, Qt::AltModifier);
     }
-    const std::string expected = "Cannot open file \"" +
-                                 kt517::FullPathOf(sourcePath().toStdString()) + "\". " +
-                                 kt517::SystemErrorText(kLockedError) + ".";
+    // The page is held as its writer holds it while rewriting it.
+    const std::string expected =
+        CannotOpenMessage(kt517::FullPathOf(sourcePath().toStdString()), kSystemCodes.heldPage) +
+        ".";
     QMessageBox *dialog = checkedDialog(QString::fromStdString(expected));
     QVERIFY(dialog != nullptr);
     QCOMPARE(QApplication::activeModalWidget(), dialog);
@@ -469,9 +464,10 @@ void WindowTest::failedCreateShowsTheDialog() {
 
     doIt();
 
-    const std::string expected = "Cannot create file \"" +
-                                 kt517::FullPathOf((missing + "kt517.xml").toStdString()) + "\". " +
-                                 kt517::SystemErrorText(ENOENT) + ".";
+    const std::string expected =
+        CannotCreateMessage(kt517::FullPathOf((missing + "kt517.xml").toStdString()),
+                            kSystemCodes.missingFolder) +
+        ".";
     QVERIFY(checkedDialog(QString::fromStdString(expected)) != nullptr);
     QCOMPARE(window_->outputText(), Document("22.5").toStdString());
     QCOMPARE(window_->sourceText(), PaneText(page));

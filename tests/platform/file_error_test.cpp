@@ -59,7 +59,8 @@ TEST_F(Latin1LocaleTest, SystemErrorTextIsInTheSystemEncoding) {
     const std::string latin1 = std::strerror(ENOSPC);
     if (latin1 == "No space left on device")
         GTEST_SKIP() << "the C library's texts are not translated here";
-    EXPECT_EQ(kt517::SystemErrorText(ENOSPC), Utf8FromLatin1(latin1));
+    EXPECT_EQ(kt517::SystemErrorText({kt517::platform::FailureKind::NoRoom, ENOSPC}),
+              Utf8FromLatin1(latin1));
 }
 
 } // namespace

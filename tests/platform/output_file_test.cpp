@@ -2,8 +2,8 @@
 #include "output_file.h"
 
 #include "child_process.h"
-#include "file_error.h"
 #include "run_error.h"
+#include "system_answers.h"
 #include "temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -45,7 +45,7 @@ const std::string kOldDocument = "<?xml version=\"1.0\"?>\r\n<old>previous readi
 const std::string kNewDocument = std::string("<new>\0binary\rand\nbreaks</new>\r\n", 30);
 
 std::string CreateMessage(const std::string &path, int error) {
-    return "Cannot create file \"" + path + "\". " + kt517::SystemErrorText(error);
+    return CannotCreateMessage(path, static_cast<std::uint32_t>(error));
 }
 
 struct stat StatusOf(const std::string &path) {

@@ -2,8 +2,8 @@
 #include "source_file.h"
 
 #include "child_process.h"
-#include "file_error.h"
 #include "run_error.h"
+#include "system_answers.h"
 #include "temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -27,7 +27,7 @@ using testing::ThrowsMessage;
 constexpr std::size_t kRoomy = 1 << 20;
 
 std::string OpenMessage(const std::string &path, int error) {
-    return "Cannot open file \"" + path + "\". " + kt517::SystemErrorText(error);
+    return CannotOpenMessage(path, static_cast<std::uint32_t>(error));
 }
 
 class SourceFileTest : public TempFolderTest {

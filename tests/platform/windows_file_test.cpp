@@ -234,7 +234,8 @@ TEST_F(WindowsFileTest, TheExistenceTestTakesTheNameLiterally) {
 }
 
 TEST(SystemErrorText, IsTheSystemsTextWithoutItsEnding) {
-    const std::string text = kt517::SystemErrorText(ERROR_FILE_NOT_FOUND);
+    const std::string text =
+        kt517::SystemErrorText({kt517::platform::FailureKind::Missing, ERROR_FILE_NOT_FOUND});
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text, SystemText(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(std::string_view(" .\r\n").find(text.back()), std::string::npos) << text;

@@ -16,6 +16,7 @@
 #include "pane_text.h"
 #include "run_cycle.h"
 #include "run_error.h"
+#include "system_answers.h"
 #include "temp_folder.h"
 
 namespace {
@@ -283,8 +284,8 @@ TEST_F(ValueLineTest, TheValueFromThePageIsMadeSafeForUtf8Xml) {
 TEST_F(RunCycleTest, SavingIntoAMissingFolderFailsButThePaneShowsTheNewDocument) {
     writeFile("index.htm", Page("72.5 F"));
     window.savePath = folder() + "missing/";
-    const std::string expected = "Cannot create file \"" + folder() + "missing/kt517.xml\". " +
-                                 kt517::SystemErrorText(ENOENT);
+    const std::string expected = CannotCreateMessage(kt517::FullPathOf(pathOf("missing/kt517.xml")),
+                                                     kSystemCodes.missingFolder);
     EXPECT_THAT([&] { ProcessSource(window); }, ThrowsMessage<kt517::RunError>(StrEq(expected)));
     EXPECT_EQ(window.output, ExpectedDocument("22.5"));
     EXPECT_EQ(window.marker, "xx22.5xx");
