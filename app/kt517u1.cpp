@@ -24,6 +24,7 @@
 #include "system_text.h"
 #include "window_defaults.h"
 #include "window_font.h"
+#include "window_frame.h"
 
 namespace kt517 {
 
@@ -262,8 +263,15 @@ void TKT517f1::showEvent(QShowEvent *event) {
     if (sized_)
         return;
     sized_ = true;
-    // The size is meant for the whole window, frame included, but Qt sizes the inside. Where
-    // the frame is not known before the window is first shown (X11 frames it later), the
+    // The place and size are meant for the whole window, frame included, but Qt places and
+    // sizes the inside. Windows counts every border of the frame, also those it draws
+    // invisibly, which Qt's own margins leave out: the system's measure of the frame puts the
+    // window where a program of this system would have it.
+    if (const std::optional<QMargins> frame = SystemFrameMargins(*this)) {
+        setGeometry(QRect(kOuterPosition, kOuterSize).marginsRemoved(*frame));
+        return;
+    }
+    // Where the frame is not known before the window is first shown (X11 frames it later), the
     // inside keeps the whole size; resizing later would undo the user's own resizing.
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     if (!frame.isNull())

@@ -71,7 +71,7 @@ class TKT517f1 : public QWidget, public RunWindow {
   protected:
     // Reads the decimal separator again when the locale changes.
     void changeEvent(QEvent *event) override;
-    // Gives the window its outer size at the first showing, where the frame's size is known.
+    // Gives the window its outer place and size at the first showing, where the frame is known.
     void showEvent(QShowEvent *event) override;
     // Plain D and Q press the buttons, and Enter the focused one, while a button has the
     // focus; a button's Alt mnemonic presses it without taking the focus.

@@ -4,11 +4,11 @@
 # writes the document byte for byte, a run that cannot write shows one error dialog, Return
 # closes it, Alt+Q quits with exit code 0; once the regional settings say the decimal symbol
 # is a comma, as a German one does, and the system says they changed, the next document
-# carries a comma. Then the layout test runs in the same X server, with the window system's
-# own fonts. The Wine prefix and the X server are the ones scripts/windows set up
-# (WINEPREFIX, DISPLAY).
+# carries a comma. The system keeps the window, frame included, at 156,53 and 539 by 560.
+# Then the layout test runs in the same X server, with the window system's own fonts. The Wine
+# prefix and the X server are the ones scripts/windows set up (WINEPREFIX, DISPLAY).
 #
-# Usage: windows_e2e.sh PROGRAM EMULATOR SETTINGS_CHANGED LAYOUT_TEST
+# Usage: windows_e2e.sh PROGRAM EMULATOR SETTINGS_CHANGED LAYOUT_TEST WINDOW_RECT
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/window_helpers.sh"
 
@@ -16,6 +16,7 @@ program=$1
 emulator=$2
 settings_changed=$3
 layout_test=$4
+window_rect=$5
 : "${WINEPREFIX:?run through scripts/windows}" "${DISPLAY:?run through scripts/windows}"
 
 work=$(mktemp -d)
@@ -95,6 +96,10 @@ quit() {
 set_decimal .
 start
 one_window '^KT517- read data' >/dev/null
+title='KT517- read data, create new file. example.org 9jan11e'
+rect=$("$emulator" "$window_rect" "$title" | tr -d '\r') || fail "the system knows no window \"$title\""
+[ "$rect" = "156 53 539 560" ] ||
+    fail "the system keeps the window at $rect (left top width height), not at 156 53 539 560"
 press alt+d
 within_20s written || fail "Alt+D wrote no $document"
 expected_document 37.0 >"$work/expected.xml"
