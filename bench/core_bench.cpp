@@ -58,20 +58,21 @@ const std::string &LargePage() {
 
 std::string ReadWhole(const std::string &name) {
     namespace platform = kt517::platform;
-    const platform::File file = platform::OpenToRead(name);
-    platform::FileStatus status;
-    if (!file.isOpen() || !platform::StatusOf(file, status))
+    const platform::Result<platform::File> file = platform::OpenToRead(name);
+    const platform::Result<platform::FileStatus> status =
+        file ? platform::StatusOf(*file) : file.failure();
+    if (!status)
         throw std::runtime_error("cannot open " + name);
-    std::string bytes(status.size, '\0');
+    std::string bytes(status->size, '\0');
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size())
             bytes.resize(used + 4096);
-        const std::ptrdiff_t count =
-            platform::ReadSome(file, bytes.data() + used, bytes.size() - used);
-        if (count <= 0)
+        const platform::Result<std::size_t> count =
+            platform::ReadSome(*file, bytes.data() + used, bytes.size() - used);
+        if (!count || *count == 0)
             break;
-        used += static_cast<std::size_t>(count);
+        used += *count;
     }
     bytes.resize(used);
     return bytes;
@@ -86,12 +87,17 @@ void PlainFileWork(const SmallPageFiles &files) {
     const std::string_view document = files.document;
     benchmark::DoNotOptimize(ReadWhole(page));
     std::string entry;
-    const platform::Folder folder = platform::OpenFolderOf(target, entry);
-    platform::Replacement replacement(folder);
-    if (!replacement.isOpen() ||
-        platform::WriteSome(replacement.file(), document.data(), document.size()) !=
-            static_cast<std::ptrdiff_t>(document.size()) ||
-        !platform::Sync(replacement.file()) || !replacement.placeAs(entry))
+    const platform::Result<platform::Folder> folder = platform::OpenFolderOf(target, entry);
+    if (!folder)
+        throw std::runtime_error("cannot open the folder of " + target);
+    platform::Replacement replacement(*folder);
+    const auto written = [&] {
+        const platform::Result<std::size_t> count =
+            platform::WriteSome(replacement.file(), document.data(), document.size());
+        return count && *count == document.size();
+    };
+    if (!replacement.isOpen() || !written() || platform::Sync(replacement.file()) ||
+        replacement.placeAs(entry, platform::File()))
         throw std::runtime_error("cannot replace " + target);
 }
 

@@ -118,7 +118,7 @@ void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
     } else if (!found && found.failure().kind != FailureKind::Missing) {
         ThrowCannotCreate(name, found.failure());
     }
-    const platform::File old = std::move(*found);
+    platform::File old = std::move(*found);
     platform::FileStatus status;
     if (old.isOpen()) {
         const platform::Result<platform::FileStatus> oldStatus = platform::StatusOf(old);
@@ -168,7 +168,7 @@ void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
             ThrowCannotCreate(name, *failure);
         platform::TryCopyAttributes(old, replacement.file());
     }
-    if (const platform::Outcome failure = replacement.placeAs(entry))
+    if (const platform::Outcome failure = replacement.placeAs(entry, std::move(old)))
         ThrowCannotCreate(name, *failure);
 }
 

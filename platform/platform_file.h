@@ -168,8 +168,9 @@ class Replacement {
     const File &file() const { return file_; }
 
     // Puts the file in the place of `entry` in the folder in one step, replacing what the
-    // entry held (a symbolic link itself, not what it names).
-    Outcome placeAs(const std::string &entry);
+    // entry held (a symbolic link itself, not what it names). `replaced`, the file open there
+    // now if any, is let go of first: Windows replaces no file that is held open.
+    Outcome placeAs(const std::string &entry, File replaced);
 
   private:
     const Folder &folder_;

@@ -339,7 +339,8 @@ Replacement::~Replacement() {
         ::unlinkat(Descriptor(folder_), name_.c_str(), 0);
 }
 
-Outcome Replacement::placeAs(const std::string &entry) {
+Outcome Replacement::placeAs(const std::string &entry, File replaced) {
+    replaced = File();
     const int directory = Descriptor(folder_);
     // A rename needs a name to move; the nameless file gets one for the moment in between.
     for (int attempt = 0; attempt < kNameAttempts && name_.empty(); ++attempt) {

@@ -13,8 +13,6 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <map>
-#include <mutex>
 #include <random>
 #include <thread>
 #include <utility>
@@ -22,20 +20,6 @@
 namespace kt517::platform {
 
 namespace {
-
-// The open document a File may stand for (see OpenEntryToWrite): its full name and what it
-// was when checked. The system does not replace a file that any handle holds open, our own
-// included, so a document is held open only while it is written through.
-struct Document {
-    std::wstring path;
-    FileStatus status;
-    DWORD attributes = 0;
-    HANDLE writing = INVALID_HANDLE_VALUE;
-};
-
-std::mutex documentsGuard;
-std::map<std::intptr_t, Document> documents; // by the key a File holds, always below -1
-std::intptr_t nextDocumentKey = -2;
 
 // A web server or a virus scanner that has the document open holds up its replacement for a
 // moment; this long is still nothing to a run every seven minutes.
@@ -132,11 +116,11 @@ void FillStatus(DWORD attributes, std::uint64_t size, const FILETIME &written, b
 } // namespace
 
 struct NativeAccess {
-    static std::intptr_t key(const File &file) { return file.handle_; }
+    static HANDLE handle(const File &file) { return reinterpret_cast<HANDLE>(file.handle_); }
     static HANDLE handle(const Folder &folder) { return reinterpret_cast<HANDLE>(folder.handle_); }
-    static File file(std::intptr_t key) {
+    static File file(HANDLE handle) {
         File file;
-        file.handle_ = key;
+        file.handle_ = reinterpret_cast<std::intptr_t>(handle);
         return file;
     }
     static Folder folder(HANDLE handle) {
@@ -150,10 +134,14 @@ struct NativeAccess {
 
 namespace {
 
+HANDLE HandleOf(const File &file) {
+    return NativeAccess::handle(file);
+}
+
 Result<File> FileOf(HANDLE handle) {
     if (handle == INVALID_HANDLE_VALUE)
         return LastFailure();
-    return NativeAccess::file(reinterpret_cast<std::intptr_t>(handle));
+    return NativeAccess::file(handle);
 }
 
 Outcome Checked(BOOL worked) {
@@ -162,44 +150,7 @@ Outcome Checked(BOOL worked) {
     return {};
 }
 
-// The handle that reads or writes `file`: its own, or for a document the one opened for
-// writing through it, opened on first use.
-HANDLE HandleOf(const File &file) {
-    const std::intptr_t key = NativeAccess::key(file);
-    if (key >= 0)
-        return reinterpret_cast<HANDLE>(key);
-    const std::lock_guard<std::mutex> lock(documentsGuard);
-    const auto document = documents.find(key);
-    if (document == documents.end())
-        return INVALID_HANDLE_VALUE;
-    if (document->second.writing == INVALID_HANDLE_VALUE)
-        document->second.writing =
-            CreateFileW(document->second.path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return document->second.writing;
-}
-
-const Document *DocumentOf(const File &file) {
-    const std::lock_guard<std::mutex> lock(documentsGuard);
-    const auto document = documents.find(NativeAccess::key(file));
-    return document == documents.end() ? nullptr : &document->second;
-}
-
-void CloseFile(std::intptr_t key) {
-    if (key >= 0) {
-        CloseHandle(reinterpret_cast<HANDLE>(key));
-    } else if (key < -1) {
-        const std::lock_guard<std::mutex> lock(documentsGuard);
-        const auto document = documents.find(key);
-        if (document != documents.end()) {
-            if (document->second.writing != INVALID_HANDLE_VALUE)
-                CloseHandle(document->second.writing);
-            documents.erase(document);
-        }
-    }
-}
-
-void CloseFolder(std::intptr_t handle) {
+void Close(std::intptr_t handle) {
     if (handle != -1)
         CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
@@ -230,12 +181,12 @@ File::File(File &&other) noexcept : handle_(NativeAccess::release(other)) {}
 
 File &File::operator=(File &&other) noexcept {
     if (this != &other)
-        CloseFile(std::exchange(handle_, NativeAccess::release(other)));
+        Close(std::exchange(handle_, NativeAccess::release(other)));
     return *this;
 }
 
 File::~File() {
-    CloseFile(handle_);
+    Close(handle_);
 }
 
 bool File::isOpen() const {
@@ -246,12 +197,12 @@ Folder::Folder(Folder &&other) noexcept : handle_(NativeAccess::release(other)) 
 
 Folder &Folder::operator=(Folder &&other) noexcept {
     if (this != &other)
-        CloseFolder(std::exchange(handle_, NativeAccess::release(other)));
+        Close(std::exchange(handle_, NativeAccess::release(other)));
     return *this;
 }
 
 Folder::~Folder() {
-    CloseFolder(handle_);
+    Close(handle_);
 }
 
 bool Folder::isOpen() const {
@@ -272,8 +223,6 @@ Outcome LockShared(const File &) {
 
 Result<FileStatus> StatusOf(const File &file) {
     FileStatus status;
-    if (const Document *document = DocumentOf(file))
-        return document->status;
     const HANDLE handle = HandleOf(file);
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -334,9 +283,9 @@ Result<Folder> OpenFolderOf(const std::string &name, std::string &entry) {
 
 // The open is the check that the document may be changed: a read-only attribute, a folder in
 // its place and the system's access rules all refuse it. It shares everything, so a reader of
-// the document never makes it fail; a writer that shares nothing does, for a moment only. A
-// file on disk is then let go again, since the system replaces no file that is held open; the
-// File stands for it, and opens it again only to be written through.
+// the document never makes it fail; a writer that shares nothing does, for a moment only. The
+// system replaces no file that is held open, this one included: Replacement::placeAs lets it
+// go before the move.
 Result<File> OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink) {
     const std::wstring path = EntryPath(folder, entry);
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -354,33 +303,16 @@ Result<File> OpenEntryToWrite(const Folder &folder, const std::string &entry, bo
             continue;
         }
         Result<File> opened = FileOf(handle);
-        if (GetFileType(handle) != FILE_TYPE_DISK)
-            return opened;
         // Wine lets an administrator open a read-only file for writing; Windows does not.
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && attributes != INVALID_FILE_ATTRIBUTES)
+        if (GetFileType(handle) == FILE_TYPE_DISK && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_READONLY) != 0)
             return FailureOf(ERROR_ACCESS_DENIED);
-        Document document;
-        const Result<FileStatus> status = StatusOf(*opened);
-        if (!status)
-            return status.failure();
-        document.status = *status;
-        document.path = FinalPath(handle);
-        if (document.path.empty())
-            return LastFailure();
-        BY_HANDLE_FILE_INFORMATION info{};
-        GetFileInformationByHandle(handle, &info);
-        document.attributes = info.dwFileAttributes;
-        *opened = File();
-        const std::lock_guard<std::mutex> lock(documentsGuard);
-        const std::intptr_t key = nextDocumentKey--;
-        documents.emplace(key, std::move(document));
-        return NativeAccess::file(key);
+        return opened;
     }
 }
 
 Result<Folder> FolderOf(const File &file, std::string &entry) {
-    const Document *document = DocumentOf(file);
-    const std::wstring path = document != nullptr ? document->path : FinalPath(HandleOf(file));
+    const std::wstring path = FinalPath(HandleOf(file));
     const std::size_t separator = path.rfind(L'\\');
     if (path.empty() || separator == std::wstring::npos)
         return FailureOf(ERROR_FILE_NOT_FOUND);
@@ -433,7 +365,8 @@ Replacement::~Replacement() {
 
 // A reader that has the document open holds the move up; it is tried again for a moment
 // before the failure counts.
-Outcome Replacement::placeAs(const std::string &entry) {
+Outcome Replacement::placeAs(const std::string &entry, File replaced) {
+    replaced = File();
     const std::wstring from = EntryPath(folder_, name_);
     const std::wstring to = EntryPath(folder_, entry);
     for (int attempt = 0;; ++attempt) {
@@ -470,11 +403,11 @@ Outcome CopyAccess(const File &, const File &) {
 
 // The document's attributes (archive, hidden, system, not indexed) pass to its successor.
 void TryCopyAttributes(const File &from, const File &to) {
-    const Document *document = DocumentOf(from);
-    if (document == nullptr)
+    BY_HANDLE_FILE_INFORMATION old{};
+    if (!GetFileInformationByHandle(HandleOf(from), &old))
         return;
     FILE_BASIC_INFO info{};
-    const DWORD kept = document->attributes & kKeptAttributes;
+    const DWORD kept = old.dwFileAttributes & kKeptAttributes;
     info.FileAttributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(HandleOf(to), FileBasicInfo, &info, sizeof info);
 }
