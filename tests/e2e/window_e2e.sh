@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Drives the built program in a real X server with real key presses: Alt+D writes the
-# document, a run that cannot write shows the error dialog, Return closes it, Alt+Q quits, and
-# SIGTERM (as a logout sends) ends it the same way; started with path options, Alt+D writes
-# where they say. Then the window's layout test runs in the same server, where the faces are
-# the X11 ones.
+# Drives the built program in a real X server with real key presses. The window asks for its
+# frame's corner at 156,53 and an inside of 539 by 560; Alt+D writes the document, a run that
+# cannot write shows the error dialog, Return closes it, Alt+Q quits, and SIGTERM (as a logout
+# sends) ends it the same way; started with path options, Alt+D writes where they say. Then
+# the window's layout test runs in the same server, where the faces are the X11 ones.
 #
 # Usage: window_e2e.sh PROGRAM LAYOUT_TEST
 # Exits 77 (a skip for CTest) when a tool the test needs is not installed.
@@ -118,6 +118,13 @@ expect_exit_code_zero() {
 start_program
 
 main=$(one_window '^KT517- read data')
+# The frame is the window manager's, and its size known only once it has framed the window:
+# the window asks for the frame's corner at 156,53 and keeps the whole 539 by 560 inside.
+hints=$(xprop -id "$main" WM_NORMAL_HINTS)
+for hint in 'location: 156, 53' 'size: 539 by 560' 'window gravity: NorthWest'; do
+    grep -q "$hint" <<<"$hints" || fail "the window does not ask for $hint:
+$hints"
+done
 press "$main" alt+d
 document="$folder/kt517.xml"
 written() { [ -f "$document" ]; }
@@ -156,6 +163,13 @@ cp "$folder/index.htm" "$work/www/page.htm"
 start_program --load-path "$work/www/" --load-file page.htm --save-path "$work/www/" \
     --save-file feed.xml
 main=$(one_window '^KT517- read data')
+# The frame is the window manager's, and its size known only once it has framed the window:
+# the window asks for the frame's corner at 156,53 and keeps the whole 539 by 560 inside.
+hints=$(xprop -id "$main" WM_NORMAL_HINTS)
+for hint in 'location: 156, 53' 'size: 539 by 560' 'window gravity: NorthWest'; do
+    grep -q "$hint" <<<"$hints" || fail "the window does not ask for $hint:
+$hints"
+done
 press "$main" alt+d
 feed_written() { [ -f "$work/www/feed.xml" ]; }
 within_20s feed_written || fail "Alt+D with path options wrote no $work/www/feed.xml"
