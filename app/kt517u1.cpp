@@ -19,7 +19,6 @@
 #include "decimal_separator.h"
 #include "mnemonic_label.h"
 #include "run_cycle.h"
-#include "run_error.h"
 #include "settings_change.h"
 #include "system_text.h"
 #include "window_defaults.h"
@@ -214,8 +213,6 @@ std::size_t TKT517f1::sourceCapacity() const {
 }
 
 void TKT517f1::setSourceText(std::string text) {
-    if (text.size() > kSourcePaneCapacity)
-        throw RunError("Text exceeds memo capacity");
     ShowPaneText(meSource, text, filling_);
     sourceBytes_ = std::move(text);
     sourceEdited_ = false;

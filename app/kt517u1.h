@@ -54,8 +54,6 @@ class TKT517f1 : public QWidget, public RunWindow {
     std::string saveToPath() const override;
     std::string saveToFile() const override;
 
-    // setSourceText throws RunError("Text exceeds memo capacity") for a text longer than
-    // sourceCapacity(), leaving the pane as it was.
     const std::string &sourceText() const override;
     std::size_t sourceCapacity() const override;
     void setSourceText(std::string text) override;

@@ -41,7 +41,7 @@ class RunWindow {
     virtual std::string saveToPath() const = 0;
     virtual std::string saveToFile() const = 0;
 
-    // The source pane's text, and the most it will take in bytes.
+    // The source pane's text, and the most it will take in bytes: a run never sets more.
     virtual const std::string &sourceText() const = 0;
     virtual std::size_t sourceCapacity() const = 0;
     virtual void setSourceText(std::string text) = 0;

@@ -3,8 +3,6 @@
 
 #include <utility>
 
-#include "run_error.h"
-
 namespace kt517 {
 
 HeadlessWindow::HeadlessWindow(PathTexts paths, std::string decimalSeparator)
@@ -35,8 +33,6 @@ std::size_t HeadlessWindow::sourceCapacity() const {
 }
 
 void HeadlessWindow::setSourceText(std::string text) {
-    if (text.size() > kSourcePaneCapacity)
-        throw RunError("Text exceeds memo capacity");
     source_ = std::move(text);
     ++sourceVersion_;
 }

@@ -32,8 +32,6 @@ class HeadlessWindow : public RunWindow {
     std::string saveToPath() const override;
     std::string saveToFile() const override;
 
-    // setSourceText throws RunError("Text exceeds memo capacity") for a text longer than
-    // kSourcePaneCapacity, leaving the pane as it was.
     const std::string &sourceText() const override;
     std::size_t sourceCapacity() const override;
     void setSourceText(std::string text) override;

@@ -5,6 +5,7 @@
 #include "output_file.h"
 #include "pane_text.h"
 #include "reading_extraction.h"
+#include "run_error.h"
 #include "source_file.h"
 #include "system_encoding.h"
 
@@ -24,6 +25,14 @@ std::string NotFoundReport(std::string_view name) {
     return report;
 }
 
+// Every window's pane takes no more than its capacity: a longer text fails the run and leaves
+// the pane as it was.
+void SetSourceText(RunWindow &window, std::string text) {
+    if (text.size() > window.sourceCapacity())
+        throw RunError("Text exceeds memo capacity");
+    window.setSourceText(std::move(text));
+}
+
 void LoadSource(RunWindow &window, const std::string &name) {
     std::string bytes = LoadSourceFile(name, window.sourceCapacity());
     // Leaving an unchanged pane alone keeps the user's scroll position and spares the widget
@@ -35,7 +44,7 @@ void LoadSource(RunWindow &window, const std::string &name) {
         // Let go of the old page first: at the pane's capacity it is megabytes, and the
         // widget's own copies of the new text are at their largest while it takes them.
         shown = {};
-        window.setSourceText(PaneTextFromBytes(bytes));
+        SetSourceText(window, PaneTextFromBytes(bytes));
     }
     shown.known = true;
     shown.bytes = std::move(bytes);
@@ -70,7 +79,7 @@ RunResult ProcessSource(RunWindow &window) {
     RunState &state = window.state();
     state.sWork = JoinPath(window.loadFromPath(), window.loadFromFile());
     if (!SourceExists(state.sWork)) {
-        window.setSourceText(NotFoundReport(state.sWork));
+        SetSourceText(window, NotFoundReport(state.sWork));
         return RunResult::SourceMissing;
     }
     LoadSource(window, state.sWork);

@@ -33,6 +33,7 @@
 #include "system_encoding.h"
 #include "system_text.h"
 #include "test_main.h"
+#include "window_defaults.h"
 
 using kt517::Application;
 using kt517::TKT517f1;
@@ -412,20 +413,20 @@ void WindowTest::sourceCapacity_data() {
 
 void WindowTest::sourceCapacity() {
     QFETCH(qsizetype, beyondCapacity);
-    std::string text(window_->sourceCapacity() + static_cast<std::size_t>(beyondCapacity), 'x');
-    QString failure;
-    try {
-        window_->setSourceText(text);
-    } catch (const kt517::RunError &error) {
-        failure = QString::fromLatin1(error.what());
-    }
+    // A page within the capacity whose one bare LF the pane makes a CR LF, one byte longer.
+    QCOMPARE(window_->sourceCapacity(), kt517::kSourcePaneCapacity);
+    const auto filler = static_cast<qsizetype>(kt517::kSourcePaneCapacity) - 2 + beyondCapacity;
+    const QByteArray page = QByteArray(filler, 'x') + "\n";
+    pointAtFolder();
+    writeSource(page);
+    doIt();
     if (beyondCapacity > 0) {
-        QCOMPARE(failure, "Text exceeds memo capacity");
+        QVERIFY(checkedDialog(QStringLiteral("Text exceeds memo capacity.")) != nullptr);
         QCOMPARE(window_->sourceText(), "meSource\r\n");
         QCOMPARE(child<QPlainTextEdit>("meSource")->toPlainText(), "meSource\n");
     } else {
-        QCOMPARE(failure, QString());
-        QCOMPARE(window_->sourceText(), text);
+        QCOMPARE(TestApplication()->errorDialog(), nullptr);
+        QCOMPARE(window_->sourceText(), PaneText(page));
     }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "run_error.h"
 #include "run_window.h"
 
 // The window as the core sees it, held in memory, so runs can be driven without a display.
@@ -30,8 +29,6 @@ class MemoryWindow : public kt517::RunWindow {
     const std::string &sourceText() const override { return source; }
     std::size_t sourceCapacity() const override { return capacity; }
     void setSourceText(std::string text) override {
-        if (text.size() > capacity)
-            throw kt517::RunError("Text exceeds memo capacity");
         source = std::move(text);
         ++sourceSets;
         ++version;
