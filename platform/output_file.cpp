@@ -21,8 +21,9 @@ constexpr const char *kWriteErrorMessage = "Stream write error";
 // process that ended before it could place or remove it.
 constexpr std::int64_t kLeftoverAge = 60;
 
-// The most blanks written over an old document's tail before it is cut away (see WriteInPlace).
-constexpr std::uint64_t kMostBlanks = 64 * 1024;
+// Blanks are written in pieces no larger than this, over the tail of an old file that is far
+// longer than any document (see WriteInPlace).
+constexpr std::size_t kBlankPiece = 64 * 1024;
 
 bool WriteAll(const platform::File &file, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -31,6 +32,30 @@ bool WriteAll(const platform::File &file, std::string_view bytes) {
         if (!count || *count == 0)
             return false;
         bytes.remove_prefix(*count);
+    }
+    return true;
+}
+
+bool WriteAllAt(const platform::File &file, std::uint64_t offset, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const platform::Result<std::size_t> count =
+            platform::WriteSomeAt(file, offset, bytes.data(), bytes.size());
+        if (!count || *count == 0)
+            return false;
+        offset += *count;
+        bytes.remove_prefix(*count);
+    }
+    return true;
+}
+
+// Blanks from `offset` up to `end`.
+bool WriteBlanksAt(const platform::File &file, std::uint64_t offset, std::uint64_t end) {
+    while (offset < end) {
+        const auto piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(end - offset, kBlankPiece));
+        if (!WriteAllAt(file, offset, std::string(piece, ' ')))
+            return false;
+        offset += piece;
     }
     return true;
 }
@@ -70,10 +95,14 @@ void RemoveLeftovers(const platform::Folder &folder, const std::string &entry) {
 }
 
 // Writes the document through the open file `file` itself: where the folder takes no new
-// entries, and for a FIFO or device named directly. A plain file is written over from its
-// start and only then cut to the new length, so it is never empty or short, and on a full disk
-// its old blocks are used again. Where the new document is shorter, blanks stand over the old
-// tail until the cut: a reader in between still meets one well-formed document.
+// entries, where a replacement could not keep the old file's owner or permissions, and for a
+// FIFO or device named directly. A plain file is never cut: a web server takes its size before
+// it reads it, and a file that shrank in between would give a short answer. So the file keeps
+// the longest length it has had, and blanks follow a shorter document, which XML allows after
+// the root element. Before any old byte is overwritten the room is claimed, with blanks at the
+// far end: a full disk, a quota or a size limit then fails the run with the old document still
+// whole (at most followed by blanks). Growing the file by the system's own means would not do:
+// cutting it longer shows a reader NUL bytes, and reserving blocks passes the size limit by.
 void WriteInPlace(const platform::File &file, const platform::FileStatus &status,
                   std::string_view bytes) {
     if (!status.isRegular) {
@@ -81,12 +110,38 @@ void WriteInPlace(const platform::File &file, const platform::FileStatus &status
             throw RunError(kWriteErrorMessage);
         return;
     }
+    // Step 1: the room. A document no longer than the old file needs none, but a blank over
+    // the old last byte, the line break after the root element, shows that the disk takes the
+    // writes (a copy-on-write file system, a disk that fails) before the document is touched.
+    const std::uint64_t size = status.size;
+    const std::uint64_t length = bytes.size();
+    const bool reserved = length > size ? WriteBlanksAt(file, size, length)
+                                        : size == 0 || WriteAllAt(file, size - 1, " ");
+    // Step 2: the new document in one write from the start, with blanks over the old tail.
     std::string covering(bytes);
-    if (status.size > bytes.size())
-        covering.append(static_cast<std::size_t>(std::min(status.size - bytes.size(), kMostBlanks)),
-                        ' ');
-    if (!WriteAll(file, covering) || platform::CutTo(file, bytes.size()) || platform::Sync(file))
+    if (size > length)
+        covering.append(
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - length, kBlankPiece)), ' ');
+    if (!reserved || !WriteAllAt(file, 0, covering) ||
+        !WriteBlanksAt(file, covering.size(), size) || platform::Sync(file))
         throw RunError(kWriteErrorMessage);
+}
+
+// Writes in place as WriteInPlace does, into the old file `file` in `folder`, unless the
+// process runs as root and the file has another name too, in a folder that another user may
+// write: that user may have made it a hard link to a file only root may change. A replacement
+// would only take the name; a write in place would go into that file.
+void WriteInPlaceAt(const std::string &name, const platform::Folder &folder,
+                    const platform::File &file, const platform::FileStatus &status,
+                    std::string_view bytes) {
+    if (platform::RunsAsRoot() && status.links > 1) {
+        const platform::Result<platform::FileStatus> holder = platform::StatusOf(folder);
+        if (!holder)
+            ThrowCannotCreate(name, holder.failure());
+        if (holder->owner != platform::CurrentUser() || (holder->mode & 022) != 0)
+            ThrowCannotCreate(name, platform::DecidedFailure(platform::FailureKind::Names));
+    }
+    WriteInPlace(file, status, bytes);
 }
 
 } // namespace
@@ -109,6 +164,11 @@ void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
     platform::Result<platform::File> found = platform::OpenEntryToWrite(folder, entry, false);
     const bool isLink = !found && found.failure().kind == FailureKind::Link;
     if (isLink) {
+        // Root follows no link at the name: one that another user planted, here or in any
+        // folder a chain of links leads through, would turn root's rights against a file only
+        // root may change.
+        if (platform::RunsAsRoot())
+            ThrowCannotCreate(name, found.failure());
         // The system decides whether the link may be followed (protected_symlinks, permissions)
         // and to what. Through a link nothing new is created, and nothing but a plain file is
         // written: a link to nothing, to a device or to a FIFO is refused.
@@ -129,7 +189,7 @@ void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
     if (old.isOpen() && !status.isRegular) {
         if (isLink)
             ThrowCannotCreate(name, platform::DecidedFailure(FailureKind::Link));
-        WriteInPlace(old, status, bytes);
+        WriteInPlaceAt(name, folder, old, status, bytes);
         return;
     }
     if (isLink) {
@@ -151,21 +211,27 @@ void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
         // file in a folder that takes none may be a kernel setting (/sys, /proc).
         if (!old.isOpen() || isLink || replacement.failure().kind != FailureKind::Refused)
             ThrowCannotCreate(name, replacement.failure());
-        WriteInPlace(old, status, bytes);
+        WriteInPlaceAt(name, folder, old, status, bytes);
         return;
     }
     if (!WriteAll(replacement.file(), bytes) || platform::Sync(replacement.file()))
         throw RunError(kWriteErrorMessage);
 
-    // Step 3: give it the old file's owner, permissions (ACL included) and attributes (a new
-    // file keeps what creating it directly gave), and put it in the old one's place in one
-    // step. The folder itself is not forced to disk after the rename: that would double the
-    // cost of a save, and a crash before the system writes it back leaves the old document in
-    // place, whole, until the next run seven minutes later.
+    // Step 3: give it the old file's owner, group, permissions (ACL included) and attributes
+    // (a new file keeps what creating it directly gave), and put it in the old one's place in
+    // one step. Where the owner, the group or the permissions cannot be given (a user may give
+    // a file neither away nor to a group they are not in), the web server might lose the right
+    // to read the document: it is then written in place, which keeps them all. The folder takes
+    // new files here, so even through a link the file is no kernel setting. The folder itself
+    // is not forced to disk after the rename: that would double the cost of a save, and a
+    // crash before the system writes it back leaves the old document in place, whole, until the
+    // next run seven minutes later.
     if (old.isOpen()) {
-        platform::TrySetOwner(replacement.file(), status);
-        if (const platform::Outcome failure = platform::CopyAccess(old, replacement.file()))
-            ThrowCannotCreate(name, *failure);
+        if (platform::SetOwner(replacement.file(), status) ||
+            platform::CopyAccess(old, replacement.file())) {
+            WriteInPlaceAt(name, folder, old, status, bytes);
+            return;
+        }
         platform::TryCopyAttributes(old, replacement.file());
     }
     if (const platform::Outcome failure = replacement.placeAs(entry, std::move(old)))

@@ -24,6 +24,7 @@ enum class FailureKind {
     Refused, // not permitted
     NoRoom,  // the disk or the user's quota is full
     Busy,    // another program holds or locks it
+    Names,   // a file with other names, which is not written through one of them
     Other,
 };
 
@@ -113,26 +114,36 @@ struct FileStatus {
     unsigned mode = 0; // permission bits only (07777)
     unsigned long owner = 0;
     unsigned long group = 0;
+    std::uint64_t links = 1;   // the names it has
     std::int64_t modified = 0; // last write, in seconds since 1970
 };
 
 // --- Reading the source
 
 // Opens the existing file `name` read-only, never waiting (a FIFO or device does not block).
-Result<File> OpenToRead(const std::string &name);
+// With `followLink` false a symbolic link at the name is not opened (it fails as Link); with
+// it true the system follows it by its own rules, and what it reaches is opened only when it
+// is a plain file: anything else fails as Link, never opened.
+Result<File> OpenToRead(const std::string &name, bool followLink);
 
 // Takes a shared advisory lock on the whole file without waiting; fails as Busy when another
 // open file holds an exclusive one.
 Outcome LockShared(const File &file);
 
-// The status of an open file, or of the entry `name` with symbolic links followed.
+// The status of an open file or folder, or of the entry `name` with symbolic links followed.
 Result<FileStatus> StatusOf(const File &file);
+Result<FileStatus> StatusOf(const Folder &folder);
 Result<FileStatus> StatusOfName(const std::string &name);
 
 // One read or write of at most `size` bytes at the file's position, retried when a signal
 // interrupts it; the byte count, 0 at the end of the file.
 Result<std::size_t> ReadSome(const File &file, char *buffer, std::size_t size);
 Result<std::size_t> WriteSome(const File &file, const char *bytes, std::size_t size);
+
+// One write of at most `size` bytes at `offset` from the start of the plain file `file`, as
+// WriteSome; where the file's position is afterwards is not to be relied on.
+Result<std::size_t> WriteSomeAt(const File &file, std::uint64_t offset, const char *bytes,
+                                std::size_t size);
 
 // --- Writing the document
 
@@ -184,14 +195,13 @@ class Replacement {
 inline constexpr std::string_view kTemporaryPrefix = ".kt517-";
 inline constexpr std::size_t kTemporaryRandomLength = 6;
 
-// Cuts the file to `length` bytes; forces its data to disk.
-Outcome CutTo(const File &file, std::uint64_t length);
+// Forces the file's data to disk.
 Outcome Sync(const File &file);
 
-// Gives `to` the owner and group of the file described by `like` where the process may;
-// silently leaves them otherwise. Clears set-user and set-group bits, so it comes before
-// CopyAccess.
-void TrySetOwner(const File &to, const FileStatus &like);
+// Gives `to` the owner and group of the file described by `like`. Fails as Refused where the
+// process may not: without the privilege it may give a file neither to another user nor to a
+// group it is not in. Clears set-user and set-group bits, so it comes before CopyAccess.
+Outcome SetOwner(const File &to, const FileStatus &like);
 
 // Gives `to` the permissions of `from`: the mode bits and any access control list.
 Outcome CopyAccess(const File &from, const File &to);
@@ -219,6 +229,10 @@ std::string FullPath(const std::string &name);
 // FileStatus::modified gives it.
 unsigned long CurrentUser();
 std::int64_t Now();
+
+// Whether the process acts as root, whom no permission bits stop: a link that another user
+// planted would turn its rights against files only root may touch.
+bool RunsAsRoot();
 
 // Makes writing past the process's file-size limit fail instead of ending the process, so the
 // run reports "Stream write error". The program calls it once at start-up.

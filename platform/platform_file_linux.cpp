@@ -72,6 +72,8 @@ FailureKind KindOf(int error) {
     case EBUSY:
     case ETXTBSY:
         return FailureKind::Busy;
+    case EMLINK:
+        return FailureKind::Names;
     default:
         return FailureKind::Other;
     }
@@ -100,6 +102,7 @@ FileStatus StatusFrom(const struct stat &info) {
     status.mode = info.st_mode & 07777;
     status.owner = info.st_uid;
     status.group = info.st_gid;
+    status.links = info.st_nlink;
     status.modified = info.st_mtime;
     return status;
 }
@@ -164,6 +167,8 @@ Failure DecidedFailure(FailureKind kind) {
         return FailureOf(ENOSPC);
     case FailureKind::Busy:
         return FailureOf(EWOULDBLOCK);
+    case FailureKind::Names:
+        return FailureOf(EMLINK);
     case FailureKind::Other:
         break;
     }
@@ -222,9 +227,21 @@ bool Folder::isOpen() const {
     return handle_ >= 0;
 }
 
-Result<File> OpenToRead(const std::string &name) {
-    return FileOf(RetriedOnSignal(
-        [&] { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+Result<File> OpenToRead(const std::string &name, bool followLink) {
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (!followLink)
+        return FileOf(RetriedOnSignal([&] { return ::open(name.c_str(), kFlags | O_NOFOLLOW); }));
+    // What the link reaches is first only looked at: opening a device or a FIFO can itself
+    // act on it. A plain file is then opened through the very file found, not the name again.
+    const Result<File> reached = FileOf(::open(name.c_str(), O_PATH | O_CLOEXEC));
+    if (!reached)
+        return reached.failure();
+    const Result<FileStatus> status = StatusOf(*reached);
+    if (!status)
+        return status.failure();
+    if (!status->isRegular)
+        return DecidedFailure(FailureKind::Link);
+    return FileOf(RetriedOnSignal([&] { return ::open(ProcName(*reached).c_str(), kFlags); }));
 }
 
 Outcome LockShared(const File &file) {
@@ -234,6 +251,13 @@ Outcome LockShared(const File &file) {
 Result<FileStatus> StatusOf(const File &file) {
     struct stat info {};
     if (::fstat(Descriptor(file), &info) != 0)
+        return LastFailure();
+    return StatusFrom(info);
+}
+
+Result<FileStatus> StatusOf(const Folder &folder) {
+    struct stat info {};
+    if (::fstat(Descriptor(folder), &info) != 0)
         return LastFailure();
     return StatusFrom(info);
 }
@@ -259,6 +283,17 @@ Result<std::size_t> WriteSome(const File &file, const char *bytes, std::size_t s
     ssize_t count;
     do
         count = ::write(Descriptor(file), bytes, size);
+    while (count < 0 && errno == EINTR);
+    if (count < 0)
+        return LastFailure();
+    return static_cast<std::size_t>(count);
+}
+
+Result<std::size_t> WriteSomeAt(const File &file, std::uint64_t offset, const char *bytes,
+                                std::size_t size) {
+    ssize_t count;
+    do
+        count = ::pwrite(Descriptor(file), bytes, size, static_cast<off_t>(offset));
     while (count < 0 && errno == EINTR);
     if (count < 0)
         return LastFailure();
@@ -363,20 +398,13 @@ Outcome Replacement::placeAs(const std::string &entry, File replaced) {
     return {};
 }
 
-Outcome CutTo(const File &file, std::uint64_t length) {
-    return Checked(
-        RetriedOnSignal([&] { return ::ftruncate(Descriptor(file), static_cast<off_t>(length)); }));
-}
-
 Outcome Sync(const File &file) {
     return Checked(::fsync(Descriptor(file)));
 }
 
-void TrySetOwner(const File &to, const FileStatus &like) {
-    if (::fchown(Descriptor(to), static_cast<uid_t>(like.owner), static_cast<gid_t>(like.group)) !=
-        0)
-        // Not allowed to give the file away: at least keep its group where we belong to it.
-        (void)!::fchown(Descriptor(to), static_cast<uid_t>(-1), static_cast<gid_t>(like.group));
+Outcome SetOwner(const File &to, const FileStatus &like) {
+    return Checked(
+        ::fchown(Descriptor(to), static_cast<uid_t>(like.owner), static_cast<gid_t>(like.group)));
 }
 
 Outcome CopyAccess(const File &from, const File &to) {
@@ -428,6 +456,10 @@ Outcome RemoveEntry(const Folder &folder, const std::string &entry) {
 
 unsigned long CurrentUser() {
     return ::geteuid();
+}
+
+bool RunsAsRoot() {
+    return ::geteuid() == 0;
 }
 
 std::int64_t Now() {

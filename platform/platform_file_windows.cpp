@@ -50,6 +50,8 @@ FailureKind KindOf(DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
         return FailureKind::Busy;
+    case ERROR_TOO_MANY_LINKS:
+        return FailureKind::Names;
     default:
         return FailureKind::Other;
     }
@@ -210,10 +212,22 @@ bool Folder::isOpen() const {
 }
 
 // Others may read the page while we do, but nobody may write it: a page being rewritten fails
-// with the open message instead of showing half of it.
-Result<File> OpenToRead(const std::string &name) {
-    return FileOf(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+// with the open message instead of showing half of it. Not following, a link is opened itself
+// and let go again; followed, it must reach a file on disk, never a device.
+Result<File> OpenToRead(const std::string &name, bool followLink) {
+    Result<File> opened = FileOf(
+        CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    followLink ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!opened)
+        return opened;
+    const HANDLE handle = HandleOf(*opened);
+    const bool onDisk = GetFileType(handle) == FILE_TYPE_DISK;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (followLink ? !onDisk
+                   : onDisk && GetFileInformationByHandle(handle, &info) &&
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return DecidedFailure(FailureKind::Link);
+    return opened;
 }
 
 // The share mode of the open does what this lock does on POSIX systems.
@@ -234,6 +248,15 @@ Result<FileStatus> StatusOf(const File &file) {
         return LastFailure();
     FillStatus(info.dwFileAttributes, (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
                info.ftLastWriteTime, true, status);
+    return status;
+}
+
+Result<FileStatus> StatusOf(const Folder &folder) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(NativeAccess::handle(folder), &info))
+        return LastFailure();
+    FileStatus status;
+    FillStatus(info.dwFileAttributes, 0, info.ftLastWriteTime, true, status);
     return status;
 }
 
@@ -260,6 +283,19 @@ Result<std::size_t> WriteSome(const File &file, const char *bytes, std::size_t s
     DWORD count = 0;
     const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
     if (!WriteFile(HandleOf(file), bytes, wanted, &count, nullptr))
+        return LastFailure();
+    return std::size_t{count};
+}
+
+// The handle is a synchronous one: the write at the offset moves its position too.
+Result<std::size_t> WriteSomeAt(const File &file, std::uint64_t offset, const char *bytes,
+                                std::size_t size) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD count = 0;
+    const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    if (!WriteFile(HandleOf(file), bytes, wanted, &count, &at))
         return LastFailure();
     return std::size_t{count};
 }
@@ -382,18 +418,15 @@ Outcome Replacement::placeAs(const std::string &entry, File replaced) {
     }
 }
 
-Outcome CutTo(const File &file, std::uint64_t length) {
-    LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(length);
-    const HANDLE handle = HandleOf(file);
-    return Checked(SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle));
-}
-
 Outcome Sync(const File &file) {
     return Checked(FlushFileBuffers(HandleOf(file)));
 }
 
-void TrySetOwner(const File &, const FileStatus &) {}
+// Owners are security identifiers here, and a new file takes its folder's access rules as any
+// new file there does (see CopyAccess): there is no owner or group to give it.
+Outcome SetOwner(const File &, const FileStatus &) {
+    return {};
+}
 
 // There are no permission bits; a replacement takes its folder's access rules, as a new file
 // does.
@@ -454,6 +487,12 @@ unsigned long CurrentUser() {
     return 0;
 }
 
+// No user here is one whom the access checks pass by: an administrator's process is held to
+// each file's access rules too, and making a symbolic link takes a privilege of its own.
+bool RunsAsRoot() {
+    return false;
+}
+
 std::int64_t Now() {
     return static_cast<std::int64_t>(std::time(nullptr));
 }
@@ -475,6 +514,8 @@ Failure DecidedFailure(FailureKind kind) {
         return FailureOf(ERROR_DISK_FULL);
     case FailureKind::Busy:
         return FailureOf(ERROR_SHARING_VIOLATION);
+    case FailureKind::Names:
+        return FailureOf(ERROR_TOO_MANY_LINKS);
     case FailureKind::Other:
         break;
     }

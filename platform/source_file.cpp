@@ -55,7 +55,12 @@ bool SourceExists(const std::string &name) {
 }
 
 std::string LoadSourceFile(const std::string &name, std::size_t capacity) {
-    platform::Result<platform::File> opened = platform::OpenToRead(name);
+    // A link at the page's name is followed to a plain file only, and never by root: a link
+    // another user planted, here or in any folder a chain of links leads through, would
+    // publish a line of a file only root may read.
+    platform::Result<platform::File> opened = platform::OpenToRead(name, false);
+    if (!opened && opened.failure().kind == platform::FailureKind::Link && !platform::RunsAsRoot())
+        opened = platform::OpenToRead(name, true);
     if (!opened)
         ThrowCannotOpen(name, opened.failure());
     const platform::File &file = *opened;

@@ -12,9 +12,11 @@ namespace kt517 {
 bool SourceExists(const std::string &name);
 
 // All bytes of the file `name`, read under a shared lock that is released before returning.
-// Throws RunError: "Cannot open file ..." when it cannot be opened or another process holds
-// the file locked for writing; "Text exceeds memo capacity" when it holds more than
-// `capacity` bytes (found without reading it whole); "Stream read error" when a read fails.
+// A symbolic link at the name is followed by the system's rules to a plain file only, and not
+// at all when the process runs as root. Throws RunError: "Cannot open file ..." when it cannot
+// be opened, is such a link, or another process holds the file locked for writing; "Text exceeds
+// memo capacity" when it holds more than `capacity` bytes (found without reading it whole); "Stream
+// read error" when a read fails.
 std::string LoadSourceFile(const std::string &name, std::size_t capacity);
 
 } // namespace kt517

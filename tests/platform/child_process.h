@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <grp.h>
@@ -34,7 +35,6 @@ enum class FailingCall {
     kCreateNew,     // opening a file that must be new: an exclusive create or an unnamed file
     kCreateUnnamed, // only an unnamed file, as on a file system that has none
     kSync,          // forcing a file's data to disk
-    kCut,           // cutting a file to a length
     kSetAccess,     // setting a file's mode bits or its ACL through its descriptor
     kLinkOpenFile,  // naming an open file by its descriptor alone (linkat with an empty path),
                     // which kernels before 6.10 refuse an unprivileged user with ENOENT
@@ -60,6 +60,8 @@ struct Identity {
 // swap of owner and group, or a group lost on the way, shows; and the web server's own user.
 inline const Identity kTestUser{40001, 40002, {40003}};
 inline const Identity kWebServer{40004, 40003, {}};
+// A group neither of them is in.
+inline constexpr gid_t kOtherGroup = 40005;
 
 struct ChildOptions {
     // Run as a user for whom permission bits count: `nobody` when the tests run as root.
@@ -134,12 +136,34 @@ inline bool ProtectedSymlinksOn() {
     return setting >> value && value != 0;
 }
 
-// Makes `path` a symbolic link to `target` owned by the user nobody, as if nobody had made
-// it; false when that cannot be done here (not root, no such user).
-inline bool PlantLinkAsNobody(const std::string &target, const std::string &path) {
-    const passwd *user = ::getpwnam("nobody");
-    return ::geteuid() == 0 && user != nullptr && ::symlink(target.c_str(), path.c_str()) == 0 &&
-           ::lchown(path.c_str(), user->pw_uid, user->pw_gid) == 0;
+// Whether ChildOptions::identity can be honoured here, and files given to other users.
+inline bool CanTakeIdentities() {
+    return ::geteuid() == 0;
+}
+
+// Options for a child that acts as an ordinary user owning `folder` and everything in it: when
+// the tests run as root, kTestUser, to whom all of it is handed first; otherwise the user the
+// tests run as. Root follows no link at a file's name, so a user's own links are tried as a
+// user.
+inline ChildOptions OrdinaryOwnerOf(const std::string &folder) {
+    if (!CanTakeIdentities())
+        return {};
+    const auto hand = [](const std::filesystem::path &path) {
+        if (::lchown(path.c_str(), kTestUser.user, kTestUser.group) != 0)
+            throw std::runtime_error("cannot hand " + path.string() + " to the test's user");
+    };
+    hand(folder);
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        hand(entry.path());
+    return RunningAs(kTestUser);
+}
+
+// Makes `path` a symbolic link to `target` owned by `identity`, as if that user had made it;
+// false when that cannot be done here (not root).
+inline bool PlantLinkAs(const Identity &identity, const std::string &target,
+                        const std::string &path) {
+    return CanTakeIdentities() && ::symlink(target.c_str(), path.c_str()) == 0 &&
+           ::lchown(path.c_str(), identity.user, identity.group) == 0;
 }
 
 namespace child_detail {
@@ -193,8 +217,6 @@ inline std::vector<CallRule> RulesFor(FailingCall call) {
         return {{SCMP_SYS(openat), flagged(2, O_TMPFILE)}};
     case FailingCall::kSync:
         return {{SCMP_SYS(fsync), std::nullopt}, {SCMP_SYS(fdatasync), std::nullopt}};
-    case FailingCall::kCut:
-        return {{SCMP_SYS(ftruncate), std::nullopt}};
     case FailingCall::kSetAccess:
         // An ACL is set as an extended attribute; where that is refused, the mode bits.
         return {{SCMP_SYS(fsetxattr), std::nullopt}, {SCMP_SYS(fchmod), std::nullopt}};

@@ -58,6 +58,13 @@ unsigned ModeOf(const std::string &path) {
     return StatusOf(path).st_mode & 07777;
 }
 
+// What a document written in place over a file of `oldSize` bytes holds: the document, then
+// blanks up to the old length; the file is never cut.
+std::string InPlace(const std::string &document, std::size_t oldSize) {
+    return oldSize > document.size() ? document + std::string(oldSize - document.size(), ' ')
+                                     : document;
+}
+
 // Sets the process's file-creation mask for one test.
 class UmaskScope {
   public:
@@ -191,8 +198,9 @@ TEST_F(OutputFileTest, ReplacedFileKeepsItsOwnerAndGroup) {
 }
 
 TEST_F(OutputFileTest, UserInTheDocumentsGroupKeepsItReadableForTheWebServer) {
-    // The user may not give the copy away to the old owner, but keeps the group it shares.
-    if (::geteuid() != 0)
+    // The user may not give a copy away to the old owner: the document, in the group the user
+    // shares with the web server, is written in place and keeps its owner and group.
+    if (!CanTakeIdentities())
         GTEST_SKIP() << "only root can run as the test's users";
     writeFile("kt517.xml", kOldDocument);
     ASSERT_EQ(::chown(pathOf("kt517.xml").c_str(), 0, kWebServer.group), 0);
@@ -200,13 +208,51 @@ TEST_F(OutputFileTest, UserInTheDocumentsGroupKeepsItReadableForTheWebServer) {
     shareFolder(true);
     RunInChild(RunningAs(kTestUser), [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
     const struct stat status = StatusOf(pathOf("kt517.xml"));
-    EXPECT_EQ(status.st_uid, kTestUser.user);
+    EXPECT_EQ(status.st_uid, 0u);
     EXPECT_EQ(status.st_gid, kWebServer.group);
     EXPECT_EQ(status.st_mode & 07777, 0660u);
     EXPECT_NO_THROW(RunInChild(RunningAs(kWebServer), [&] {
-        if (readFile("kt517.xml") != kNewDocument)
+        if (readFile("kt517.xml") != InPlace(kNewDocument, kOldDocument.size()))
             throw std::runtime_error("the web server cannot read the document");
     }));
+}
+
+TEST_F(OutputFileTest, ReplacementThatCannotKeepTheOwnerOrGroupIsWrittenInPlace) {
+    if (!CanTakeIdentities())
+        GTEST_SKIP() << "only root can run as the test's users";
+    // The web server reads the document through its owner or its group; a copy that the user
+    // could not give them would shut it out.
+    const struct Case {
+        const char *name;
+        uid_t owner;
+        gid_t group;
+        unsigned mode;
+        bool inPlace;
+    } cases[] = {
+        {"the user's, in a group the user is not in", kTestUser.user, kOtherGroup, 0640, true},
+        {"another user's, in the user's own group", kWebServer.user, kTestUser.group, 0660, true},
+        {"the user's, in its other group", kTestUser.user, kWebServer.group, 0640, false},
+        {"the user's, in its own group", kTestUser.user, kTestUser.group, 0604, false},
+    };
+    shareFolder(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("kt517.xml", kOldDocument);
+        ASSERT_EQ(::chown(pathOf("kt517.xml").c_str(), c.owner, c.group), 0);
+        fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(c.mode));
+        const ino_t oldFile = StatusOf(pathOf("kt517.xml")).st_ino;
+        RunInChild(RunningAs(kTestUser),
+                   [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
+        const struct stat status = StatusOf(pathOf("kt517.xml"));
+        EXPECT_EQ(status.st_uid, c.owner);
+        EXPECT_EQ(status.st_gid, c.group);
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+        EXPECT_EQ(status.st_ino == oldFile, c.inPlace);
+        EXPECT_EQ(readFile("kt517.xml"),
+                  c.inPlace ? InPlace(kNewDocument, kOldDocument.size()) : kNewDocument);
+        EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+        fs::remove(pathOf("kt517.xml"));
+    }
 }
 
 TEST_F(OutputFileTest, OldFileIsReplacedInOneStepNotRewritten) {
@@ -240,7 +286,9 @@ TEST_F(OutputFileTest, SymbolicLinksAreKeptAndTheFileTheyNameReplaced) {
         for (const auto &[name, text] : c.links)
             fs::create_symlink(text, pathOf(name));
         writeFile(c.file, kOldDocument);
-        ReplaceOutputFile(pathOf(c.links.front().first), kNewDocument);
+        // A user's own links; root follows none (see AsRootNoLinkAtTheNameIsFollowed).
+        RunInChild(OrdinaryOwnerOf(folder()),
+                   [&] { ReplaceOutputFile(pathOf(c.links.front().first), kNewDocument); });
         EXPECT_EQ(readFile(c.file), kNewDocument);
         for (const auto &[name, text] : c.links) {
             EXPECT_EQ(fs::read_symlink(pathOf(name)).string(), text);
@@ -360,50 +408,47 @@ TEST_F(OutputFileTest, FolderThatTakesNoNewFilesHasAWritableFileWrittenInPlace) 
         // An immutable folder refuses new files with EPERM, for root too.
         {"immutable folder", Failing(FailingCall::kCreateNew, EPERM)},
     };
+    // Shorter, longer, shorter again: the file is never cut, so it keeps the longest length it
+    // has had, with blanks after a shorter document.
+    const std::string shorter = kNewDocument;
+    const std::string longer = kOldDocument + std::string(100, 'l') + "\r\n";
+    const struct Run {
+        const std::string &document;
+        std::size_t length;
+    } runs[] = {{shorter, kOldDocument.size()}, {longer, longer.size()}, {shorter, longer.size()}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile("kt517.xml", kOldDocument + "a longer tail than the new document has");
+        writeFile("kt517.xml", kOldDocument);
         fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
         shareFolder(false);
         const ino_t oldFile = StatusOf(pathOf("kt517.xml")).st_ino;
-        RunInChild(c.child, [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
-        EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+        for (const Run &run : runs) {
+            SCOPED_TRACE(run.document.size());
+            RunInChild(c.child, [&] { ReplaceOutputFile(pathOf("kt517.xml"), run.document); });
+            EXPECT_EQ(readFile("kt517.xml"), InPlace(run.document, run.length));
+        }
         EXPECT_EQ(StatusOf(pathOf("kt517.xml")).st_ino, oldFile);
         EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
         shareFolder(true);
     }
 }
 
-TEST_F(OutputFileTest, FailedFlushOrCutInPlaceIsAWriteError) {
-    // In place the document is the only copy: that it may not have reached the disk, or may
-    // still end in the old one's tail, must not pass for success. Until the cut, blanks stand
-    // over that tail, so not one byte of the old document follows the new one.
+TEST_F(OutputFileTest, FailedFlushInPlaceIsAWriteError) {
+    // In place the document is the only copy: that it may not have reached the disk must not
+    // pass for success. Blanks, not one byte of the old document, follow the new one.
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "no unprivileged user to run as";
-    const struct Case {
-        const char *name;
-        FailingCall call;
-        std::string left;
-    } cases[] = {
-        {"flush", FailingCall::kSync, kNewDocument},
-        {"cut", FailingCall::kCut,
-         kNewDocument + std::string(kOldDocument.size() - kNewDocument.size(), ' ')},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        writeFile("kt517.xml", kOldDocument);
-        fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
-        shareFolder(false);
-        EXPECT_THAT(
-            [&] {
-                RunInChild(Failing(c.call, EIO, Unprivileged()),
-                           [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
-            },
-            ThrowsMessage<RunError>(StrEq("Stream write error")));
-        EXPECT_EQ(readFile("kt517.xml"), c.left);
-        EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
-        shareFolder(true);
-    }
+    writeFile("kt517.xml", kOldDocument);
+    fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
+    shareFolder(false);
+    EXPECT_THAT(
+        [&] {
+            RunInChild(Failing(FailingCall::kSync, EIO, Unprivileged()),
+                       [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); });
+        },
+        ThrowsMessage<RunError>(StrEq("Stream write error")));
+    EXPECT_EQ(readFile("kt517.xml"), InPlace(kNewDocument, kOldDocument.size()));
+    EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
 }
 
 TEST_F(OutputFileTest, FifoInThePlaceOfTheFileIsWrittenThrough) {
@@ -475,9 +520,10 @@ TEST_F(OutputFileTest, LinksNotToBeWrittenThroughAreRefused) {
         {"fifo.xml", ELOOP},      // nothing but a plain file through a link
         {"device.xml", ELOOP},
     };
+    const ChildOptions owner = OrdinaryOwnerOf(folder());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        expectRefused(pathOf(c.name), CreateMessage(pathOf(c.name), c.error));
+        expectRefused(pathOf(c.name), CreateMessage(pathOf(c.name), c.error), kNewDocument, owner);
     }
     char received;
     EXPECT_EQ(::read(reader, &received, 1), -1) << "the FIFO was written through its link";
@@ -499,18 +545,93 @@ TEST_F(OutputFileTest, LinkedFileInAFolderThatTakesNoNewFilesIsNotWrittenInPlace
                   Unprivileged());
 }
 
-TEST_F(OutputFileTest, LinkPlantedByAnotherUserInAStickyFolderIsNotFollowedAsRoot) {
+TEST_F(OutputFileTest, LinkPlantedByAnotherUserInAStickyFolderIsRefusedByTheKernel) {
     if (!ProtectedSymlinksOn())
         GTEST_SKIP() << "the kernel follows planted links here (fs.protected_symlinks is 0)";
+    if (!CanTakeIdentities())
+        GTEST_SKIP() << "only root can plant a link as another user";
     writeFile("secret.xml", kOldDocument);
-    fs::permissions(pathOf("secret.xml"), static_cast<fs::perms>(0600));
+    fs::permissions(pathOf("secret.xml"), static_cast<fs::perms>(0666));
     fs::create_directory(pathOf("shared"));
     fs::permissions(pathOf("shared"), static_cast<fs::perms>(01777));
     shareFolder(false);
-    if (!PlantLinkAsNobody(pathOf("secret.xml"), pathOf("shared/kt517.xml")))
-        GTEST_SKIP() << "only root can plant a link as another user";
-    // Refused by the kernel, as a root shell writing through the link is.
-    expectRefused(pathOf("shared/kt517.xml"), CreateMessage(pathOf("shared/kt517.xml"), EACCES));
+    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.xml"), pathOf("shared/kt517.xml")));
+    // A user whom the permission bits would let through: the kernel refuses, as it does for a
+    // shell writing through the link.
+    expectRefused(pathOf("shared/kt517.xml"), CreateMessage(pathOf("shared/kt517.xml"), EACCES),
+                  kNewDocument, RunningAs(kTestUser));
+}
+
+TEST_F(OutputFileTest, AsRootNoLinkAtTheNameIsFollowed) {
+    if (!CanTakeIdentities())
+        GTEST_SKIP() << "the case is root's";
+    // A file only root may change, a folder another user owns (a web server's, say, neither
+    // sticky nor writable by anyone else) and a shared sticky one.
+    writeFile("secret.xml", kOldDocument);
+    fs::permissions(pathOf("secret.xml"), static_cast<fs::perms>(0600));
+    writeFile("plain.xml", kOldDocument);
+    fs::create_directory(pathOf("web"));
+    ASSERT_EQ(::chown(pathOf("web").c_str(), kWebServer.user, kWebServer.group), 0);
+    fs::create_directory(pathOf("shared"));
+    fs::permissions(pathOf("shared"), static_cast<fs::perms>(01777));
+    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.xml"), pathOf("web/kt517.xml")));
+    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.xml"), pathOf("web/next.xml")));
+    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.xml"), pathOf("shared/kt517.xml")));
+    // Root's own links, in root's own folder: one leads on through the other user's folder,
+    // where the kernel would follow that user's link just as well.
+    fs::create_symlink("web/next.xml", pathOf("chain.xml"));
+    fs::create_symlink("plain.xml", pathOf("own.xml"));
+    fs::create_symlink("missing.xml", pathOf("dangling.xml"));
+    for (const char *name :
+         {"web/kt517.xml", "shared/kt517.xml", "chain.xml", "own.xml", "dangling.xml"}) {
+        SCOPED_TRACE(name);
+        expectRefused(pathOf(name), CreateMessage(pathOf(name), ELOOP));
+    }
+    // A folder in the path that is a link is the user's choice, and followed.
+    fs::create_symlink("web", pathOf("web-link"));
+    ReplaceOutputFile(pathOf("web-link/page.xml"), kNewDocument);
+    EXPECT_EQ(readFile("web/page.xml"), kNewDocument);
+}
+
+TEST_F(OutputFileTest, AsRootAFileWithOtherNamesIsWrittenInPlaceOnlyWhereNoOtherUserMayWrite) {
+    if (!CanTakeIdentities())
+        GTEST_SKIP() << "the case is root's";
+    // The folder takes no new files (immutable, say), so the document would be written in
+    // place; a second name may be a hard link that a user who may write the folder made to a
+    // file only root may change.
+    const struct Case {
+        const char *name;
+        uid_t folderOwner;
+        unsigned folderMode;
+        bool secondName;
+        bool written;
+    } cases[] = {
+        {"another user's folder", kWebServer.user, 0755, true, false},
+        {"root's, group may write", 0, 0775, true, false},
+        {"root's, anyone may write", 0, 0757, true, false},
+        {"root's, only root may write", 0, 0755, true, true},
+        {"another user's folder, one name", kWebServer.user, 0755, false, true},
+    };
+    const ChildOptions immutableFolder = Failing(FailingCall::kCreateNew, EPERM);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directory(pathOf("web"));
+        writeFile("web/kt517.xml", kOldDocument);
+        if (c.secondName)
+            fs::create_hard_link(pathOf("web/kt517.xml"), pathOf("elsewhere.xml"));
+        ASSERT_EQ(::chown(pathOf("web").c_str(), c.folderOwner, c.folderOwner), 0);
+        fs::permissions(pathOf("web"), static_cast<fs::perms>(c.folderMode));
+        if (c.written) {
+            RunInChild(immutableFolder,
+                       [&] { ReplaceOutputFile(pathOf("web/kt517.xml"), kNewDocument); });
+            EXPECT_EQ(readFile("web/kt517.xml"), InPlace(kNewDocument, kOldDocument.size()));
+        } else {
+            expectRefused(pathOf("web/kt517.xml"), CreateMessage(pathOf("web/kt517.xml"), EMLINK),
+                          kNewDocument, immutableFolder);
+        }
+        fs::remove_all(pathOf("web"));
+        fs::remove(pathOf("elsewhere.xml"));
+    }
 }
 
 TEST_F(OutputFileTest, TwoInstancesReplacingOneDocumentNeverFailEachOther) {
@@ -545,19 +666,29 @@ TEST_F(OutputFileTest, TwoInstancesReplacingOneDocumentNeverFailEachOther) {
 TEST_F(OutputFileTest, InPlaceWriteWithNoRoomKeepsTheOldDocumentWhole) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "no unprivileged user to run as";
-    writeFile("kt517.xml", kOldDocument);
-    fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
+    // The room is claimed before any old byte is overwritten: the old document stays whole,
+    // followed by at most the blanks that still fitted. Not one byte may be written at a
+    // limit of 0; at 150 the new document would fit in part, over the old one's tail.
+    const std::string longer = kOldDocument + std::string(150, 'l') + "\r\n";
+    const struct Case {
+        rlim_t limit;
+        std::size_t blanks;
+    } cases[] = {{0, 0}, {150, 150 - kOldDocument.size()}};
     shareFolder(false);
-    // Not one byte may be written: a write that cut the file first would leave it empty.
-    ChildOptions noRoom = Unprivileged();
-    noRoom.fileSizeLimit = 0;
-    EXPECT_THAT(
-        [&] { RunInChild(noRoom, [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); }); },
-        ThrowsMessage<RunError>(StrEq("Stream write error")));
-    EXPECT_EQ(readFile("kt517.xml"), kOldDocument);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit);
+        writeFile("kt517.xml", kOldDocument);
+        fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
+        ChildOptions noRoom = Unprivileged();
+        noRoom.fileSizeLimit = c.limit;
+        EXPECT_THAT(
+            [&] { RunInChild(noRoom, [&] { ReplaceOutputFile(pathOf("kt517.xml"), longer); }); },
+            ThrowsMessage<RunError>(StrEq("Stream write error")));
+        EXPECT_EQ(readFile("kt517.xml"), kOldDocument + std::string(c.blanks, ' '));
+    }
 }
 
-TEST_F(OutputFileTest, ReaderOfADocumentWrittenInPlaceNeverMeetsItEmpty) {
+TEST_F(OutputFileTest, ReaderOfADocumentWrittenInPlaceNeverMeetsItEmptyOrShort) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "no unprivileged user to run as";
     const std::string shorter = std::string(200, 's') + "\r\n";
@@ -580,14 +711,14 @@ TEST_F(OutputFileTest, ReaderOfADocumentWrittenInPlaceNeverMeetsItEmpty) {
         ::_exit(status);
     }
     // Reads until after the writer's last run. A read that meets a write halfway may mix the
-    // two documents' bytes, but between the calls of a run the file is never emptied or cut
-    // below the shorter document, as it was when the old way truncated it first.
+    // two documents' bytes, but the file is never emptied, cut or grown with NUL bytes: a web
+    // server that takes its size before reading it never gives a short answer.
     std::vector<std::size_t> faultySizes;
     int status = -1;
     for (bool last = false; !last;) {
         last = ::waitpid(writer, &status, WNOHANG) == writer;
         const std::string seen = readFile("kt517.xml");
-        if (seen.size() < shorter.size())
+        if (seen.size() != longer.size() || seen.find('\0') != std::string::npos)
             faultySizes.push_back(seen.size());
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
@@ -732,24 +863,38 @@ TEST_F(OutputFileTest, TemporaryFileOfAnotherProcessIsNeverTakenOver) {
     EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
 }
 
-TEST_F(OutputFileTest, PermissionsThatCannotBeCopiedKeepTheOldDocument) {
+TEST_F(OutputFileTest, PermissionsThatCannotBeCopiedHaveTheDocumentWrittenInPlace) {
     // A copy published with the permissions creating it gave would let other users read the
-    // document, or lock the web server out.
+    // document, or lock the web server out; written in place, it keeps its mode and ACL.
     UmaskScope scope(022);
     writeFile("kt517.xml", kOldDocument);
     fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0600));
     const ChildOptions refused = Failing(FailingCall::kSetAccess, EPERM);
-    expectRefused(pathOf("kt517.xml"), CreateMessage(pathOf("kt517.xml"), EPERM), kNewDocument,
-                  refused);
-    acl_t acl = ::acl_from_text("u::rw-,u:nobody:r--,g::---,m::r--,o::---");
+    const auto expectWrittenInPlace = [&](const std::string &document, std::size_t length) {
+        const ino_t oldFile = StatusOf(pathOf("kt517.xml")).st_ino;
+        const unsigned oldMode = ModeOf(pathOf("kt517.xml"));
+        RunInChild(refused, [&] { ReplaceOutputFile(pathOf("kt517.xml"), document); });
+        EXPECT_EQ(readFile("kt517.xml"), InPlace(document, length));
+        EXPECT_EQ(ModeOf(pathOf("kt517.xml")), oldMode);
+        EXPECT_EQ(StatusOf(pathOf("kt517.xml")).st_ino, oldFile);
+        EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+    };
+    expectWrittenInPlace(kNewDocument, kOldDocument.size());
+    const char *aclText = "u::rw-,u:nobody:r--,g::---,m::r--,o::---";
+    acl_t acl = ::acl_from_text(aclText);
     ASSERT_NE(acl, nullptr);
     const int aclSet = ::acl_set_file(pathOf("kt517.xml").c_str(), ACL_TYPE_ACCESS, acl);
     ::acl_free(acl);
     if (aclSet != 0 && errno == ENOTSUP)
         GTEST_SKIP() << "no ACLs on this file system";
     ASSERT_EQ(aclSet, 0) << std::strerror(errno);
-    expectRefused(pathOf("kt517.xml"), CreateMessage(pathOf("kt517.xml"), EPERM), kNewDocument,
-                  refused);
+    expectWrittenInPlace(kOldDocument, kOldDocument.size());
+    acl_t kept = ::acl_get_file(pathOf("kt517.xml").c_str(), ACL_TYPE_ACCESS);
+    ASSERT_NE(kept, nullptr);
+    char *keptText = ::acl_to_any_text(kept, nullptr, ',', TEXT_ABBREVIATE);
+    EXPECT_STREQ(keptText, aclText);
+    ::acl_free(keptText);
+    ::acl_free(kept);
 }
 
 TEST_F(OutputFileTest, ReplacedFileKeepsItsAclAndExtendedAttributes) {

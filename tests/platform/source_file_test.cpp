@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -162,11 +164,71 @@ TEST_F(SourceFileTest, NamesThatCannotBeOpenedAreRefused) {
         {"missing.htm", ENOENT}, {"page.htm/", ENOTDIR}, {"dangling", ENOENT},
         {"loop-a", ELOOP},       {"a*", ENOENT},
     };
+    // A user's own links; root follows none (see AsRootNoLinkAtThePageNameIsFollowed).
+    const ChildOptions owner = OrdinaryOwnerOf(folder());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THAT([&] { LoadSourceFile(pathOf(c.name), kRoomy); },
+        EXPECT_THAT([&] { RunInChild(owner, [&] { LoadSourceFile(pathOf(c.name), kRoomy); }); },
                     ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf(c.name), c.error))));
     }
+}
+
+TEST_F(SourceFileTest, PageReachedThroughALinkIsReadOnlyWhenItIsAPlainFile) {
+    // Named directly, a FIFO or device is read as it always was (see FifoIsReadWithoutWaiting);
+    // through a link, as the document is, nothing but a plain file is.
+    writeFile("page.htm", "page");
+    makeFifo("fifo");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketName = pathOf("socket");
+    ASSERT_LT(socketName.size(), sizeof address.sun_path);
+    socketName.copy(address.sun_path, socketName.size());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    std::filesystem::create_symlink(pathOf("page.htm"), pathOf("to-page"));
+    std::filesystem::create_symlink(pathOf("fifo"), pathOf("to-fifo"));
+    std::filesystem::create_symlink("/dev/null", pathOf("to-device"));
+    std::filesystem::create_symlink(socketName, pathOf("to-socket"));
+    std::filesystem::create_symlink("to-fifo", pathOf("to-link-to-fifo"));
+    const ChildOptions owner = OrdinaryOwnerOf(folder());
+    RunInChild(owner, [&] {
+        if (LoadSourceFile(pathOf("to-page"), kRoomy) != "page")
+            throw std::runtime_error("the page was not read through its link");
+    });
+    for (const char *name : {"to-fifo", "to-device", "to-socket", "to-link-to-fifo"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT([&] { RunInChild(owner, [&] { LoadSourceFile(pathOf(name), kRoomy); }); },
+                    ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf(name), ELOOP))));
+    }
+    ::close(socket);
+}
+
+TEST_F(SourceFileTest, AsRootNoLinkAtThePageNameIsFollowed) {
+    if (!CanTakeIdentities())
+        GTEST_SKIP() << "the case is root's";
+    // A file only root may read, a folder another user owns (neither sticky nor writable by
+    // anyone else), a shared sticky one, and root's own links.
+    writeFile("secret.htm", "root only");
+    std::filesystem::permissions(pathOf("secret.htm"), std::filesystem::perms::owner_read);
+    writeFile("page.htm", "page");
+    std::filesystem::create_directory(pathOf("web"));
+    ASSERT_EQ(::chown(pathOf("web").c_str(), kWebServer.user, kWebServer.group), 0);
+    std::filesystem::create_directory(pathOf("shared"));
+    std::filesystem::permissions(pathOf("shared"), static_cast<std::filesystem::perms>(01777));
+    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.htm"), pathOf("web/index.htm")));
+    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.htm"), pathOf("web/next.htm")));
+    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.htm"), pathOf("shared/index.htm")));
+    std::filesystem::create_symlink("web/next.htm", pathOf("chain.htm"));
+    std::filesystem::create_symlink("page.htm", pathOf("own.htm"));
+    for (const char *name : {"web/index.htm", "shared/index.htm", "chain.htm", "own.htm"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT([&] { LoadSourceFile(pathOf(name), kRoomy); },
+                    ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf(name), ELOOP))));
+    }
+    // A folder in the path that is a link is the user's choice, and followed.
+    std::filesystem::create_symlink(folder(), pathOf("here"));
+    EXPECT_EQ(LoadSourceFile(pathOf("here/page.htm"), kRoomy), "page");
 }
 
 TEST_F(SourceFileTest, UnreadableFileIsRefused) {
@@ -180,20 +242,27 @@ TEST_F(SourceFileTest, UnreadableFileIsRefused) {
         ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf("page.htm"), EACCES))));
 }
 
-TEST_F(SourceFileTest, LinkPlantedByAnotherUserInAStickyFolderIsNotFollowedAsRoot) {
+TEST_F(SourceFileTest, LinkPlantedByAnotherUserInAStickyFolderIsRefusedByTheKernel) {
     if (!ProtectedSymlinksOn())
         GTEST_SKIP() << "the kernel follows planted links here (fs.protected_symlinks is 0)";
-    writeFile("secret.htm", "root only");
-    std::filesystem::permissions(pathOf("secret.htm"), std::filesystem::perms::owner_read);
+    if (!CanTakeIdentities())
+        GTEST_SKIP() << "only root can plant a link as another user";
+    writeFile("secret.htm", "the user's own");
+    ASSERT_EQ(::chown(pathOf("secret.htm").c_str(), kTestUser.user, kTestUser.group), 0);
     std::filesystem::create_directory(pathOf("shared"));
     std::filesystem::permissions(pathOf("shared"), static_cast<std::filesystem::perms>(01777));
     std::filesystem::permissions(folder(), static_cast<std::filesystem::perms>(0755));
-    if (!PlantLinkAsNobody(pathOf("secret.htm"), pathOf("shared/index.htm")))
-        GTEST_SKIP() << "only root can plant a link as another user";
+    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.htm"), pathOf("shared/index.htm")));
     // The kernel's rule decides, as it does for a plain shell reading through the link.
-    EXPECT_FALSE(SourceExists(pathOf("shared/index.htm")));
-    EXPECT_THAT([&] { LoadSourceFile(pathOf("shared/index.htm"), kRoomy); },
-                ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf("shared/index.htm"), EACCES))));
+    EXPECT_THAT(
+        [&] {
+            RunInChild(RunningAs(kTestUser), [&] {
+                if (SourceExists(pathOf("shared/index.htm")))
+                    throw std::runtime_error("the planted link counts as a page");
+                LoadSourceFile(pathOf("shared/index.htm"), kRoomy);
+            });
+        },
+        ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf("shared/index.htm"), EACCES))));
 }
 
 TEST_F(SourceFileTest, WriterHoldingTheFileKeepsUsOutButOtherReadersDoNot) {

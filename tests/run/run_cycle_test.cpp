@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "expected_texts.h"
@@ -289,6 +290,22 @@ TEST_F(RunCycleTest, SavingIntoAMissingFolderFailsButThePaneShowsTheNewDocument)
     EXPECT_THAT([&] { ProcessSource(window); }, ThrowsMessage<kt517::RunError>(StrEq(expected)));
     EXPECT_EQ(window.output, ExpectedDocument("22.5"));
     EXPECT_EQ(window.marker, "xx22.5xx");
+}
+
+TEST_F(RunCycleTest, APageReachedThroughALinkToADeviceOrFifoPublishesNothing) {
+    window.output = "previous document";
+    writeFile("kt517.xml", "previous document");
+    ASSERT_EQ(::mkfifo(pathOf("fifo").c_str(), 0600), 0);
+    for (const std::string &target : {std::string("/dev/null"), pathOf("fifo")}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(pathOf("index.htm"));
+        std::filesystem::create_symlink(target, pathOf("index.htm"));
+        EXPECT_THAT([&] { ProcessSource(window); },
+                    ThrowsMessage<kt517::RunError>(
+                        StrEq(CannotOpenMessage(kt517::FullPathOf(pathOf("index.htm")), ELOOP))));
+        EXPECT_EQ(window.output, "previous document");
+        EXPECT_EQ(readFile("kt517.xml"), "previous document");
+    }
 }
 
 TEST_F(RunCycleTest, ASourceBeyondThePanesCapacityChangesNothing) {
