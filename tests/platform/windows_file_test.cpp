@@ -20,6 +20,7 @@
 
 #include "file_error.h"
 #include "output_file.h"
+#include "platform_file.h"
 #include "run_error.h"
 #include "source_file.h"
 #include "temp_folder.h"
@@ -231,6 +232,43 @@ TEST_F(WindowsFileTest, TheExistenceTestTakesTheNameLiterally) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(kt517::SourceExists(*name == '\0' ? std::string() : pathOf(name)));
     }
+}
+
+// Symbolic links cannot be made under Wine, so the rule for a page reached through one is held
+// here at the file layer: followed, a name must reach a file on disk, never a device.
+TEST_F(WindowsFileTest, APageFollowedMustBeAFileOnDisk) {
+    namespace platform = kt517::platform;
+    writeFile("index.htm", "page");
+    EXPECT_TRUE(static_cast<bool>(platform::OpenToRead(pathOf("index.htm"), true)));
+    EXPECT_TRUE(static_cast<bool>(platform::OpenToRead(pathOf("index.htm"), false)));
+    // Named directly, a device is read as it always was.
+    EXPECT_TRUE(static_cast<bool>(platform::OpenToRead("NUL", false)));
+    const platform::Result<platform::File> followed = platform::OpenToRead("NUL", true);
+    ASSERT_FALSE(static_cast<bool>(followed));
+    EXPECT_EQ(followed.failure(), platform::DecidedFailure(platform::FailureKind::Link));
+}
+
+// The write in place claims its room at the far end before it writes from the start, and
+// never cuts: both writes go where they are aimed and leave the other bytes alone.
+TEST_F(WindowsFileTest, AWriteInPlaceGoesWhereItIsAimed) {
+    namespace platform = kt517::platform;
+    writeFile("kt517.xml", kOldDocument);
+    std::string entry;
+    const platform::Result<platform::Folder> folder = platform::OpenFolderOf(documentPath(), entry);
+    ASSERT_TRUE(static_cast<bool>(folder));
+    const platform::Result<platform::File> file = platform::OpenEntryToWrite(*folder, entry, false);
+    ASSERT_TRUE(static_cast<bool>(file));
+    const std::string blanks(4, ' ');
+    const platform::Result<std::size_t> reserved =
+        platform::WriteSomeAt(*file, kOldDocument.size(), blanks.data(), blanks.size());
+    ASSERT_TRUE(static_cast<bool>(reserved));
+    EXPECT_EQ(*reserved, blanks.size());
+    const platform::Result<std::size_t> written =
+        platform::WriteSomeAt(*file, 0, kNewDocument.data(), kNewDocument.size());
+    ASSERT_TRUE(static_cast<bool>(written));
+    EXPECT_EQ(*written, kNewDocument.size());
+    EXPECT_EQ(readFile("kt517.xml"),
+              kNewDocument + kOldDocument.substr(kNewDocument.size()) + blanks);
 }
 
 TEST(SystemErrorText, IsTheSystemsTextWithoutItsEnding) {

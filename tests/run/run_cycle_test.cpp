@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <vector>
 
 #include "expected_texts.h"
@@ -292,6 +294,8 @@ TEST_F(RunCycleTest, SavingIntoAMissingFolderFailsButThePaneShowsTheNewDocument)
     EXPECT_EQ(window.marker, "xx22.5xx");
 }
 
+#ifndef _WIN32
+// A device and a FIFO by their POSIX names; the Windows file test has its own.
 TEST_F(RunCycleTest, APageReachedThroughALinkToADeviceOrFifoPublishesNothing) {
     window.output = "previous document";
     writeFile("kt517.xml", "previous document");
@@ -307,6 +311,7 @@ TEST_F(RunCycleTest, APageReachedThroughALinkToADeviceOrFifoPublishesNothing) {
         EXPECT_EQ(readFile("kt517.xml"), "previous document");
     }
 }
+#endif
 
 TEST_F(RunCycleTest, ASourceBeyondThePanesCapacityChangesNothing) {
     writeFile("index.htm", Page("72.5 F"));
