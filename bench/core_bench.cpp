@@ -58,7 +58,7 @@ const std::string &LargePage() {
 
 std::string ReadWhole(const std::string &name) {
     namespace platform = kt517::platform;
-    const platform::Result<platform::File> file = platform::OpenToRead(name);
+    const platform::Result<platform::File> file = platform::OpenToRead(name, true);
     const platform::Result<platform::FileStatus> status =
         file ? platform::StatusOf(*file) : file.failure();
     if (!status)
