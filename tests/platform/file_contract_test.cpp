@@ -33,15 +33,17 @@ const std::string kPage = "the page\r\n";
 const std::string kOldDocument = "the previous document\r\n";
 const std::string kNewDocument = "the new document\r\n";
 
-// Every entry below `folder` with its content, so that a comparison catches a changed byte and
-// a file left behind.
+// Every entry below `folder` with its permissions and content, so that a comparison catches a
+// changed byte or mode and a file left behind.
 std::map<std::string, std::string> Snapshot(const fs::path &folder) {
     std::map<std::string, std::string> entries;
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
-        std::string description = "folder";
+        std::string description =
+            std::to_string(static_cast<unsigned>(entry.status().permissions())) + " folder";
         if (entry.is_regular_file()) {
             std::ifstream in(entry.path(), std::ios::binary);
-            description = "file " + std::string(std::istreambuf_iterator<char>(in), {});
+            description = std::to_string(static_cast<unsigned>(entry.status().permissions())) +
+                          " file " + std::string(std::istreambuf_iterator<char>(in), {});
         }
         entries[fs::relative(entry.path(), folder).generic_string()] = description;
     }

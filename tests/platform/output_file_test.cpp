@@ -298,21 +298,6 @@ TEST_F(OutputFileTest, SymbolicLinksAreKeptAndTheFileTheyNameReplaced) {
     EXPECT_EQ(names(), expectedNames);
 }
 
-TEST_F(OutputFileTest, MissingFolderIsRefused) {
-    expectRefused(pathOf("no-such-folder/kt517.xml"),
-                  CreateMessage(pathOf("no-such-folder/kt517.xml"), ENOENT));
-}
-
-TEST_F(OutputFileTest, FolderInThePlaceOfTheFileIsRefused) {
-    fs::create_directory(pathOf("kt517.xml"));
-    writeFile("kt517.xml/inside", kOldDocument);
-    // A name ending in a separator names a folder as well, even one that has no file name.
-    for (const std::string &name : {pathOf("kt517.xml"), pathOf("kt517.xml/"), folder()}) {
-        SCOPED_TRACE(name);
-        expectRefused(name, CreateMessage(name, EISDIR));
-    }
-}
-
 TEST_F(OutputFileTest, NameInTheRootFolderIsLookedUpThere) {
     // "/proc" is the root folder's entry, never one of the current folder.
     EXPECT_THAT(
@@ -349,16 +334,6 @@ TEST_F(OutputFileTest, ReadOnlyFolderWithoutTheFileIsRefused) {
         GTEST_SKIP() << "no unprivileged user to run as";
     writeFile("index.htm", "the page");
     shareFolder(false);
-    expectRefused(pathOf("kt517.xml"), CreateMessage(pathOf("kt517.xml"), EACCES), kNewDocument,
-                  Unprivileged());
-}
-
-TEST_F(OutputFileTest, ReadOnlyFileIsRefusedThoughTheFolderIsWritable) {
-    if (!CanRunUnprivileged())
-        GTEST_SKIP() << "no unprivileged user to run as";
-    writeFile("kt517.xml", kOldDocument);
-    fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0444));
-    shareFolder(true);
     expectRefused(pathOf("kt517.xml"), CreateMessage(pathOf("kt517.xml"), EACCES), kNewDocument,
                   Unprivileged());
 }
@@ -936,7 +911,8 @@ TEST_F(OutputFileTest, ReplacedFileKeepsItsAclAndExtendedAttributes) {
 }
 
 TEST_F(OutputFileTest, EveryNameTheSystemAcceptsIsAccepted) {
-    // The temporary file's name must never be the one that is too long.
+    // The temporary file's name must never be the one that is too long; one more is refused
+    // (see the file contract tests).
     for (const std::size_t length : {1, 247, 248, 255}) {
         SCOPED_TRACE(length);
         const std::string name(length, 'n');
@@ -945,8 +921,6 @@ TEST_F(OutputFileTest, EveryNameTheSystemAcceptsIsAccepted) {
         EXPECT_THAT(names(), testing::ElementsAre(name));
         fs::remove(pathOf(name));
     }
-    const std::string tooLong(256, 'n');
-    expectRefused(pathOf(tooLong), CreateMessage(pathOf(tooLong), ENAMETOOLONG));
 }
 
 } // namespace

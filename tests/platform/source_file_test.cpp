@@ -161,8 +161,10 @@ TEST_F(SourceFileTest, NamesThatCannotBeOpenedAreRefused) {
         const char *name;
         int error;
     } cases[] = {
-        {"missing.htm", ENOENT}, {"page.htm/", ENOTDIR}, {"dangling", ENOENT},
-        {"loop-a", ELOOP},       {"a*", ENOENT},
+        {"page.htm/", ENOTDIR},
+        {"dangling", ENOENT},
+        {"loop-a", ELOOP},
+        {"a*", ENOENT},
     };
     // A user's own links; root follows none (see AsRootNoLinkAtThePageNameIsFollowed).
     const ChildOptions owner = OrdinaryOwnerOf(folder());
@@ -265,13 +267,9 @@ TEST_F(SourceFileTest, LinkPlantedByAnotherUserInAStickyFolderIsRefusedByTheKern
         ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf("shared/index.htm"), EACCES))));
 }
 
-TEST_F(SourceFileTest, WriterHoldingTheFileKeepsUsOutButOtherReadersDoNot) {
+// The page's writer keeps us out (see the file contract tests); its other readers do not.
+TEST_F(SourceFileTest, OtherReadersHoldingTheFileDoNotKeepUsOut) {
     writeFile("page.htm", "page");
-    {
-        LockedByAnotherProcess writer(pathOf("page.htm"), LOCK_EX);
-        EXPECT_THAT([&] { LoadSourceFile(pathOf("page.htm"), kRoomy); },
-                    ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf("page.htm"), EWOULDBLOCK))));
-    }
     LockedByAnotherProcess reader(pathOf("page.htm"), LOCK_SH);
     EXPECT_EQ(LoadSourceFile(pathOf("page.htm"), kRoomy), "page");
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The Windows file layer against real faults: other programs holding the page or the document
-// open, attributes, folders and names the system refuses. After each failure the previous
-// document is unchanged, byte for byte, and the message is exact.
+// The Windows file layer against the faults only Windows has: other programs holding the page
+// or the document open with their share modes, attributes, names as the system expands them.
+// After each failure the previous document is unchanged, byte for byte, and the message is
+// exact. The faults every system has are the file contract tests'.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,9 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -72,70 +71,40 @@ class WindowsFileTest : public TempFolderTest {
     }
 };
 
-TEST_F(WindowsFileTest, ThePageIsReadWhileOthersReadItButNotWhileAnyoneWritesIt) {
+// Its writer keeps us out too (see the file contract tests).
+TEST_F(WindowsFileTest, ThePageIsReadWhileOthersReadItButNotWhileAReaderSharesNothing) {
     writeFile("index.htm", "line 1\r\nline 2\r\n");
     const std::string page = pathOf("index.htm");
     {
         HeldByAnotherProgram reader("read", "rw", page);
         EXPECT_EQ(kt517::LoadSourceFile(page, kCapacity), "line 1\r\nline 2\r\n");
     }
-    struct Case {
-        const char *what, *access, *share;
-    };
-    for (const Case &holder : {Case{"a writer that shares reading", "write", "r"},
-                               Case{"a reader that shares nothing", "read", "-"}}) {
-        SCOPED_TRACE(holder.what);
-        HeldByAnotherProgram held(holder.access, holder.share, page);
-        EXPECT_THAT(
-            [&] { kt517::LoadSourceFile(page, kCapacity); },
-            ThrowsMessage<kt517::RunError>(StrEq(CannotOpen(page, ERROR_SHARING_VIOLATION))));
-    }
+    HeldByAnotherProgram held("read", "-", page);
+    EXPECT_THAT([&] { kt517::LoadSourceFile(page, kCapacity); },
+                ThrowsMessage<kt517::RunError>(StrEq(CannotOpen(page, ERROR_SHARING_VIOLATION))));
 }
 
-TEST_F(WindowsFileTest, FailedReplacementsLeaveThePreviousDocumentAsItWas) {
+// The failures every system has are the file contract tests'; these are the share modes'.
+TEST_F(WindowsFileTest, ProgramsHoldingTheDocumentSharingTooLittleLeaveItAsItWas) {
     struct Case {
         const char *what;
-        std::string name;              // within the folder
-        std::function<void()> prepare; // after the old document is written
-        DWORD error;
         const char *holderShare; // another program holds the document open with this sharing
+        DWORD error;
     };
     const Case cases[] = {
-        {"the document is read-only", "kt517.xml",
-         [this] { SetFileAttributesA(documentPath().c_str(), FILE_ATTRIBUTE_READONLY); },
-         ERROR_ACCESS_DENIED, nullptr},
-        {"another program holds it open sharing nothing",
-         "kt517.xml",
-         {},
-         ERROR_SHARING_VIOLATION,
-         "-"},
-        {"a reader holds it open without sharing its deletion",
-         "kt517.xml",
-         {},
-         ERROR_ACCESS_DENIED,
-         "rw"},
-        {"a folder stands in its place", "folder.xml",
-         [this] { std::filesystem::create_directory(pathOf("folder.xml")); }, ERROR_ACCESS_DENIED,
-         nullptr},
-        {"its folder is missing", "missing/kt517.xml", {}, ERROR_PATH_NOT_FOUND, nullptr},
-        {"the system refuses the name", "kt517?.xml", {}, ERROR_INVALID_NAME, nullptr},
+        {"another program holds it open sharing nothing", "-", ERROR_SHARING_VIOLATION},
+        {"a reader holds it open without sharing its deletion", "rw", ERROR_ACCESS_DENIED},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         writeFile("kt517.xml", kOldDocument);
-        if (c.prepare)
-            c.prepare();
-        const std::string target = pathOf(c.name);
         {
-            std::optional<HeldByAnotherProgram> holder;
-            if (c.holderShare != nullptr)
-                holder.emplace("read", c.holderShare, documentPath());
-            EXPECT_THAT([&] { kt517::ReplaceOutputFile(target, kNewDocument); },
-                        ThrowsMessage<kt517::RunError>(StrEq(CannotCreate(target, c.error))));
+            HeldByAnotherProgram holder("read", c.holderShare, documentPath());
+            EXPECT_THAT(
+                [&] { kt517::ReplaceOutputFile(documentPath(), kNewDocument); },
+                ThrowsMessage<kt517::RunError>(StrEq(CannotCreate(documentPath(), c.error))));
         }
         EXPECT_EQ(readFile("kt517.xml"), kOldDocument);
-        SetFileAttributesA(documentPath().c_str(), FILE_ATTRIBUTE_NORMAL);
-        std::filesystem::remove(pathOf("folder.xml"));
         expectOnlyTheDocument();
     }
 }
