@@ -4,6 +4,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringView>
 
 #include "system_text.h"
 
@@ -58,6 +59,81 @@ struct Options {
     }
 };
 
+// The toolkit's own options, as the window's application object takes them out of the
+// arguments (Qt 6.4), with one dash or two: whether a value follows, and whether it may instead
+// follow an "=" in the same argument.
+struct ToolkitOption {
+    QLatin1StringView name;
+    bool takesValue;
+    bool equalsForm;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {QLatin1StringView("platform"), true, false},
+    {QLatin1StringView("platformpluginpath"), true, false},
+    {QLatin1StringView("platformtheme"), true, false},
+    {QLatin1StringView("plugin"), true, false},
+    {QLatin1StringView("qwindowgeometry"), true, false},
+    {QLatin1StringView("qwindowtitle"), true, false},
+    {QLatin1StringView("qwindowicon"), true, false},
+    {QLatin1StringView("geometry"), true, false},
+    {QLatin1StringView("title"), true, false},
+    {QLatin1StringView("icon"), true, false},
+    {QLatin1StringView("session"), true, false},
+    {QLatin1StringView("display"), true, false},
+    {QLatin1StringView("name"), true, false},
+    {QLatin1StringView("visual"), true, false},
+    {QLatin1StringView("style"), true, true},
+    {QLatin1StringView("stylesheet"), true, true},
+    {QLatin1StringView("qmljsdebugger"), true, true},
+    {QLatin1StringView("reverse"), false, false},
+    {QLatin1StringView("testability"), false, false},
+    {QLatin1StringView("widgetcount"), false, false},
+    {QLatin1StringView("nograb"), false, false},
+    {QLatin1StringView("dograb"), false, false},
+    {QLatin1StringView("qdevel"), false, false},
+    {QLatin1StringView("qdebug"), false, false},
+};
+
+// The toolkit's option that `argument` is, `attached` telling whether its value came after
+// "="; nullptr for any other argument.
+const ToolkitOption *ToolkitOptionIn(QStringView argument, bool &attached) {
+    if (!argument.startsWith(u'-'))
+        return nullptr;
+    argument = argument.mid(argument.startsWith(u"--") ? 2 : 1);
+    const qsizetype equals = argument.indexOf(u'=');
+    attached = equals >= 0;
+    const QStringView name = attached ? argument.first(equals) : argument;
+    for (const ToolkitOption &option : kToolkitOptions) {
+        if (name == option.name && (!attached || option.equalsForm))
+            return &option;
+    }
+    return nullptr;
+}
+
+// Reads `arguments` into `options`, passing over the toolkit's options wherever they stand, so
+// that the command line reads the same whether or not the window's application object has
+// taken them away. Returns the usage error, or an empty text.
+QString Read(Options &options, const QStringList &arguments) {
+    QStringList own;
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        bool attached = false;
+        const ToolkitOption *toolkit =
+            index == 0 ? nullptr : ToolkitOptionIn(arguments[index], attached);
+        if (toolkit == nullptr)
+            own.append(arguments[index]);
+        else if (toolkit->takesValue && !attached && ++index == arguments.size())
+            return QStringLiteral("Missing value after '%1'.").arg(arguments.last());
+    }
+    if (!options.parser.parse(own))
+        return options.parser.errorText();
+    if (!options.parser.positionalArguments().isEmpty())
+        return QStringLiteral("Unexpected argument '%1'.")
+            .arg(options.parser.positionalArguments().constFirst());
+    if (options.parser.isSet(options.once) && options.parser.isSet(options.service))
+        return QStringLiteral("--once and --service cannot be used together.");
+    return {};
+}
+
 CommandLine Error(const QString &message) {
     return {CommandLine::Mode::Error,
             {},
@@ -69,13 +145,8 @@ CommandLine Error(const QString &message) {
 
 CommandLine ParseCommandLine(const QStringList &arguments) {
     Options options;
-    if (!options.parser.parse(arguments))
-        return Error(options.parser.errorText());
-    if (!options.parser.positionalArguments().isEmpty())
-        return Error(QStringLiteral("Unexpected argument '%1'.")
-                         .arg(options.parser.positionalArguments().constFirst()));
-    if (options.parser.isSet(options.once) && options.parser.isSet(options.service))
-        return Error(QStringLiteral("--once and --service cannot be used together."));
+    if (const QString error = Read(options, arguments); !error.isEmpty())
+        return Error(error);
 
     // Qt's own help option also answers to --help-all, which would add the toolkit's options.
     if (options.parser.isSet(options.help) || options.parser.isSet(QStringLiteral("help-all")))
@@ -101,8 +172,8 @@ bool WantsWindow(int argc, char **argv) {
     for (int index = 0; index < argc; ++index)
         arguments.append(FromSystemText(argv[index]));
     Options options;
-    // A failed parse still marks the options it recognised.
-    options.parser.parse(arguments);
+    if (!Read(options, arguments).isEmpty())
+        return false;
     for (const QCommandLineOption *option :
          {&options.once, &options.service, &options.help, &options.version}) {
         if (options.parser.isSet(*option))

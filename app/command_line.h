@@ -27,17 +27,16 @@ struct CommandLine {
 };
 
 // Reads `arguments`, the program's own name first, as QCoreApplication::arguments() gives
-// them once the application object has taken away the toolkit's own options. A usage error
-// (an unknown option, a missing value, an argument that is no option, --once with --service)
-// gives Mode::Error; otherwise --help comes first, then --version. Needs the application
-// object, whose name the texts use.
+// them. The toolkit's own options (-platform, -style and the others Qt's window takes) are
+// passed over, whether or not an application object has taken them away. A usage error (an
+// unknown option, a missing value, an argument that is no option, --once with --service) gives
+// Mode::Error; otherwise --help comes first, then --version. Needs the application object,
+// whose name the texts use.
 CommandLine ParseCommandLine(const QStringList &arguments);
 
-// Whether the program's arguments ask for the window; decided before any application object
-// exists, so that the modes without a window never load a GUI platform plugin. They do unless
-// they name --once, --service, --help, --help-all or --version; errors are left to
-// ParseCommandLine, as the toolkit's own options are only known once the window's application
-// object has taken them away.
+// Whether the program's arguments ask for the window: they do when ParseCommandLine would give
+// Mode::Window. Decided before any application object exists, so that a usage error and the
+// modes without a window never load the window, its libraries or a GUI platform plugin.
 bool WantsWindow(int argc, char **argv);
 
 } // namespace kt517

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The Debian package: `cpack -G DEB` in a build folder. It holds what `cmake --install` puts
-# under the prefix: the program, its desktop entry, icon and software-list entry, the user unit
+# under the prefix: the program and its window's module, its desktop entry, icon and
+# software-list entry, the user unit
 # for the service mode, the manual page, and the licence and change log in the form Debian
 # keeps them. In a Windows build, the installer: `cpack -G NSIS`.
 

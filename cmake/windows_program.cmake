@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The Windows program: a window program (no console) whose file carries the icon, installed
-# with the Qt and MinGW run-time libraries it loads, in one folder.
+# with its window's module and the Qt and MinGW run-time libraries they load, in one folder.
+# Without a window the program needs Qt Core alone; the module brings in Qt's GUI libraries.
 
 # The icon, drawn from the same picture as everywhere else at the sizes the shell asks for.
 find_program(KT517_RSVG_CONVERT rsvg-convert REQUIRED)
@@ -49,6 +50,7 @@ foreach(library IN ITEMS libstdcxx libgcc libwinpthread)
 endforeach()
 
 install(TARGETS kt517 RUNTIME DESTINATION .)
+install(TARGETS kt517window_module RUNTIME DESTINATION . LIBRARY DESTINATION .)
 install(FILES ${qt_bin}/Qt6Core.dll ${qt_bin}/Qt6Gui.dll ${qt_bin}/Qt6Widgets.dll
               ${libstdcxx} ${libgcc} ${libwinpthread}
         DESTINATION .)

@@ -69,6 +69,15 @@ void CommandLineTest::modesAndPaths_data() {
     QTest::newRow("the last of a repeated option counts")
         << QStringList{"--load-file", "a.htm", "--load-file", "b.htm"} << Mode::Window << none
         << "b.htm" << none << none;
+    QTest::newRow("the toolkit's options passed over, wherever they stand")
+        << QStringList{"-platform",   "offscreen",   "--once",   "--style=fusion",
+                       "--load-path", "/srv/www/",   "-reverse", "--platform",
+                       "xcb",         "-style",      "fusion",   "-qwindowgeometry",
+                       "540x560",     "--save-file", "feed.xml"}
+        << Mode::Once << "/srv/www/" << none << none << "feed.xml";
+    QTest::newRow("a toolkit option as a value is taken by the toolkit, as in the window")
+        << QStringList{"--save-file", "-title", "t", "feed.xml"} << Mode::Window << none << none
+        << none << "feed.xml";
     QTest::newRow("text beyond ASCII")
         << QStringList{"--save-path", "/srv/www/t\u00e9st/"} << Mode::Window << none << none
         << "/srv/www/t\u00e9st/" << none;
@@ -103,6 +112,12 @@ void CommandLineTest::usageErrors_data() {
                                 << "--once and --service cannot be used together.";
     QTest::newRow("an error goes before --help")
         << QStringList{"--help", "--bogus"} << "Unknown option 'bogus'.";
+    QTest::newRow("a one-letter option") << QStringList{"-x"} << "Unknown option 'x'.";
+    QTest::newRow("a toolkit option without its value")
+        << QStringList{"--once", "-platform"} << "Missing value after '-platform'.";
+    // The toolkit takes "=" only after these three, so the window would not get it either.
+    QTest::newRow("a toolkit option with its value after =")
+        << QStringList{"--platform=offscreen"} << "Unknown option 'platform'.";
 }
 
 void CommandLineTest::usageErrors() {
@@ -134,8 +149,13 @@ void CommandLineTest::whetherTheWindowIsWanted_data() {
     QTest::addColumn<bool>("wanted");
     QTest::newRow("nothing") << QStringList{} << true;
     QTest::newRow("paths only") << QStringList{"--load-path", "/srv/www/"} << true;
-    QTest::newRow("the toolkit's own options") << QStringList{"-platform", "offscreen"} << true;
-    QTest::newRow("an unknown option") << QStringList{"--bogus"} << true;
+    QTest::newRow("the toolkit's own options")
+        << QStringList{"-platform", "offscreen", "-style=fusion", "--reverse"} << true;
+    // A usage error is given without a window, where there may be no display.
+    QTest::newRow("an unknown option") << QStringList{"--serv"} << false;
+    QTest::newRow("a one-letter option") << QStringList{"-x"} << false;
+    QTest::newRow("an argument that is no option") << QStringList{"foo"} << false;
+    QTest::newRow("a toolkit option without its value") << QStringList{"-platform"} << false;
     QTest::newRow("--once") << QStringList{"--once"} << false;
     QTest::newRow("--once with an error") << QStringList{"--once", "--bogus"} << false;
     QTest::newRow("--service") << QStringList{"--service"} << false;

@@ -3,11 +3,13 @@
 # `cmake --install --prefix` into a fresh prefix puts down every file of the program, and from a
 # build that has not made them all, none: it says which command builds them instead.
 #
-# Usage: install_test.sh BUILD_FOLDER SOURCE_FOLDER
+# Usage: install_test.sh BUILD_FOLDER SOURCE_FOLDER WINDOW_MODULE
+# WINDOW_MODULE is where the window's module goes, relative to the prefix.
 set -euo pipefail
 
 build=$1
 source=$2
+module=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -18,6 +20,7 @@ fail() {
 
 expected=(
     bin/kt517
+    "$module"
     share/applications/kt517.desktop
     share/icons/hicolor/scalable/apps/kt517.svg
     share/metainfo/org.example.kt517.metainfo.xml
@@ -35,10 +38,13 @@ installed=$(cd "$work/all" && find . -type f -printf '%P\n' | sort)
 $(diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$installed") || true)"
 
 # None of them, from a build folder configured as scripts/start does it, where only the program
-# was built (a stand-in here): its manual page and change log are missing.
+# and its window's module were built (stand-ins here): its manual page and change log are
+# missing.
 cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DKT517_BUILD_TESTS=OFF >/dev/null
 cp "$build/app/kt517" "$work/build/app/kt517"
+mkdir -p "$(dirname "$work/build/$module")"
+cp "$build/$module" "$work/build/$module"
 status=0
 said=$(cmake --install "$work/build" --prefix "$work/none" 2>&1) || status=$?
 [ "$status" -ne 0 ] || fail "an install from a build without the manual page succeeded"

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// The window's side of the program, built as the module the program loads when the window is
+// wanted (see window_module.h); the command line has been checked by then.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QMessageLogContext>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "application.h"
+#include "command_line.h"
+#include "kt517u1.h"
+#include "parent_console.h"
+#include "system_text.h"
+#include "termination_signals.h"
+#include "without_window.h"
+
+namespace {
+
+constexpr int kNoDisplay = 2;
+
+// A message of the toolkit's, with what it said of where it came from.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+};
+
+// The toolkit's messages while its application object is being made, and the handler they
+// go to afterwards. Where no window system can be opened (no display, one that cannot be
+// reached, no platform plugin that works) the toolkit writes its reasons and then ends the
+// program with a fatal message, an abort; a user on a machine without a display is better
+// served by one line that says what to run instead.
+std::mutex heldLock;
+std::vector<HeldMessage> held;
+QtMessageHandler afterwards = nullptr;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    if (type == QtFatalMsg) {
+        kt517::UseParentConsole();
+        const std::string line = kt517::ToSystemText(
+            QCoreApplication::applicationName() +
+            QStringLiteral(": the window needs a display, and none could be opened; without "
+                           "one, use --once or --service (see --help).\n"));
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        // The application object is half made: nothing of it can be taken down in order.
+        std::_Exit(kNoDisplay);
+    }
+    const std::lock_guard<std::mutex> lock(heldLock);
+    held.push_back({type, context.file, context.function, context.category, context.line, text});
+}
+
+// What the context said, null where it said nothing.
+const char *Text(const QByteArray &said) {
+    return said.isNull() ? nullptr : said.constData();
+}
+
+// Makes the window's application object; the messages held meanwhile go on to where they
+// would have gone, in their order, once it stands.
+std::unique_ptr<kt517::Application> OpenWindowSystem(int &argc, char **argv) {
+    afterwards = qInstallMessageHandler(HoldMessage);
+    auto application = std::make_unique<kt517::Application>(argc, argv);
+    qInstallMessageHandler(afterwards);
+    const std::lock_guard<std::mutex> lock(heldLock);
+    for (const HeldMessage &message : held) {
+        const QMessageLogContext context(Text(message.file), message.line, Text(message.function),
+                                         Text(message.category));
+        afterwards(message.type, context, message.text);
+    }
+    held.clear();
+    return application;
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT int kt517RunWindow(int *argc, char **argv) {
+    const std::unique_ptr<kt517::Application> application = OpenWindowSystem(*argc, argv);
+    // A logout or a service stop then ends the program as Quit does, never halfway through a
+    // run, which would leave a temporary file in the served folder.
+    kt517::QuitOnTerminationRequest(*application);
+    const kt517::CommandLine commandLine = kt517::ParseCommandLine(QCoreApplication::arguments());
+    if (commandLine.mode != kt517::CommandLine::Mode::Window) {
+        kt517::UseParentConsole();
+        return kt517::RunWithoutWindow(commandLine);
+    }
+    // Qt draws an SVG icon through its SVG plugin (libqt6svg6); without it the window has none.
+    application->setWindowIcon(QIcon(QStringLiteral(":/kt517.svg")));
+    kt517::TKT517f1 KT517f1(*application, commandLine.paths);
+    KT517f1.show();
+    return application->exec();
+}
