@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the build into a fresh prefix, as `cmake --install --prefix` does, and checks what
 # the service mode needs there: the user unit names the installed program, passes
-# `systemd-analyze verify` (which also looks the manual page up) with nothing to say, and the
-# manual page is in place.
+# `systemd-analyze verify` (which also looks the manual page up) with nothing to say and keeps
+# its exposure level, and the manual page is in place.
 #
 # Usage: user_unit_test.sh BUILD_FOLDER
 set -euo pipefail
@@ -32,4 +32,14 @@ mkdir -m 700 "$prefix/runtime"
 said=$(XDG_RUNTIME_DIR="$prefix/runtime" MANPATH="$prefix/share/man" \
     systemd-analyze verify --user "$unit" 2>&1) || fail "systemd-analyze verify: $said"
 [ -z "$said" ] || fail "systemd-analyze verify has something to say: $said"
+
+# The unit's exposure as systemd rates it. It rates a user unit as a service of root's, with
+# every capability its bounding set allows, which a user unit can neither narrow nor have:
+# 6.0 is what settings that take effect there without a user namespace come to.
+exposure=$(XDG_RUNTIME_DIR="$prefix/runtime" systemd-analyze security --offline=yes --user \
+    "$unit" 2>&1 | sed -n 's/^→ Overall exposure level for kt517.service: \([0-9.]*\).*/\1/p')
+echo "exposure: ${exposure:-none}"
+[ -n "$exposure" ] || fail "systemd-analyze security gave no exposure level"
+awk -v level="$exposure" 'BEGIN { exit !(level <= 6.0) }' ||
+    fail "the unit's exposure is $exposure, above 6.0: a setting of its confinement went"
 echo PASS

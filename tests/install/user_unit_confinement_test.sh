@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The installed user unit's confinement takes effect under a user's own service manager, and
+# the service works within it. With the unit's settings (those of its [Service] section that
+# are not its command and start), run through `systemd-run --user`:
+#   - the probe's forbidden calls are refused where they go through without the settings, and
+#     local sockets still work;
+#   - the service's own tests pass;
+#   - the installed program's --service writes the document and ends with status 0 when the
+#     manager stops it.
+# Where no user manager runs and this is root, one is started for an unprivileged user beside
+# the test (with_user_manager.sh); elsewhere the test is skipped.
+#
+# Usage: user_unit_confinement_test.sh BUILD_FOLDER PROBE SERVICE_TEST
+set -euo pipefail
+
+build=$(realpath "$1")
+probe=$(realpath "$2")
+service_test=$(realpath "$3")
+self=$(realpath "$0")
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+if ! systemctl --user show-environment >/dev/null 2>&1; then
+    [ -z "${KT517_OWN_USER_MANAGER-}" ] || skip "the user manager started for the test is not reachable"
+    [ "$(id -u)" -eq 0 ] || skip "no user service manager runs here"
+    # As nobody: the build must be open to that user.
+    for file in "$probe" "$service_test" "$build/app/kt517" "$self"; do
+        setpriv --reuid=65534 --regid=65534 --clear-groups test -r "$file" ||
+            skip "$file is out of an unprivileged user's reach"
+    done
+    # The installed files are made here, as root, where the build may write.
+    prefix=$(mktemp -d)
+    trap 'rm -rf "$prefix"' EXIT
+    chmod 755 "$prefix"
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+    status=0
+    bash "$(dirname "$self")/with_user_manager.sh" 65534 65534 env KT517_OWN_USER_MANAGER=1 \
+        KT517_INSTALLED="$prefix" bash "$self" "$build" "$probe" "$service_test" || status=$?
+    exit "$status"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+prefix=${KT517_INSTALLED-}
+if [ -z "$prefix" ]; then
+    prefix=$work/prefix
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+fi
+unit=$prefix/share/systemd/user/kt517.service
+
+# The unit's settings, each as a property for systemd-run.
+properties=()
+while IFS= read -r line; do
+    properties+=(-p "$line")
+done < <(sed -n '/^\[Service\]/,/^\[/p' "$unit" |
+    grep -E '^[A-Za-z]+=' | grep -vE '^(Type|ExecStart|Restart|WorkingDirectory)=')
+[ ${#properties[@]} -gt 0 ] || fail "the unit has no settings of confinement"
+echo "settings: ${properties[*]}"
+
+# A leak check stops the program's threads with ptrace, which the filter refuses: under the
+# sanitizers the programs run here without it (it runs on them, unconfined, in their own tests).
+run() {
+    systemd-run --user --wait --pipe --quiet --collect --setenv=ASAN_OPTIONS=detect_leaks=0 "$@"
+}
+
+# Each forbidden call: through without the settings, refused with them. Local sockets stay.
+run "$probe" >"$work/free"
+run "${properties[@]}" "$probe" >"$work/confined"
+paste -d '|' "$work/free" "$work/confined" | while IFS='|' read -r free confined; do
+    setting=${free%% *}
+    echo "$setting: without the settings ${free#* }; with them ${confined#* }"
+done
+while read -r setting outcome; do
+    confined=$(awk -v s="$setting" '$1 == s { $1 = ""; print substr($0, 2) }' "$work/confined")
+    case $setting in
+    KeyringMode)
+        [ "$confined" != "$outcome" ] || fail "KeyringMode: the service shares the session keyring"
+        ;;
+    "RestrictAddressFamilies(AF_UNIX)")
+        [ "$confined" = allowed ] || fail "local sockets are refused: $confined"
+        ;;
+    *)
+        if [ "$outcome" != allowed ]; then
+            echo "not checkable here: $setting's call is refused even without the settings"
+        elif [ "$confined" = allowed ]; then
+            fail "$setting does not take effect: its call went through"
+        fi
+        ;;
+    esac
+done <"$work/free"
+
+# The service's tests, confined.
+run "${properties[@]}" "$service_test" >"$work/service_test.log" 2>&1 ||
+    fail "the service's tests fail with the unit's settings: $(tail -20 "$work/service_test.log")"
+
+# The installed program as the unit runs it, stopped by the manager.
+mkdir "$work/www"
+for line in $(seq 22); do
+    if [ "$line" -eq 20 ]; then echo 'Temperature:72.5 F'; else echo "line $line"; fi
+done >"$work/www/index.htm"
+name=kt517-confined-$$
+systemd-run --user --wait --quiet --unit="$name" --setenv=ASAN_OPTIONS=detect_leaks=0 \
+    "${properties[@]}" "$prefix/bin/kt517" --service --load-path "$work/www/" --save-path "$work/www/" \
+    >"$work/service.log" 2>&1 &
+service=$!
+for _ in $(seq 100); do
+    [ -f "$work/www/kt517.xml" ] && break
+    sleep 0.1
+done
+grep -q '<value>22.5</value>' "$work/www/kt517.xml" 2>/dev/null ||
+    fail "the confined service wrote no document"
+systemctl --user stop "$name" 2>/dev/null || true
+status=0
+wait "$service" || status=$?
+[ "$status" -eq 0 ] || fail "the confined service, stopped, ended with $status: $(cat "$work/service.log")"
+
+[ "$failures" -eq 0 ] || exit 1
+echo PASS
