@@ -7,10 +7,17 @@
 #include <QStringView>
 
 #include "system_text.h"
+#include "termination_signals.h"
+#include "window_defaults.h"
 
 namespace kt517 {
 
 namespace {
+
+// " (default "<text>")." for a field's default text.
+QString DefaultIs(std::string_view text) {
+    return QStringLiteral(" (default \"%1\").").arg(FromSystemText(text));
+}
 
 // The parser and its options, the same for both readings of the command line.
 struct Options {
@@ -24,23 +31,27 @@ struct Options {
     QCommandLineOption service{
         QStringLiteral("service"),
         QStringLiteral("Runs without the window, once at start and then every seven minutes, "
-                       "until SIGTERM, SIGINT or SIGHUP ends it. Each failure goes to standard "
-                       "error once, however many runs it lasts.")};
-    QCommandLineOption loadFromPath{QStringLiteral("load-path"),
-                                    QStringLiteral("The folder of the page, with its trailing "
-                                                   "\"/\" (default \"C:/wamp/www/\")."),
-                                    QStringLiteral("path")};
+                       "until %1 ends it. Each failure goes to standard error once, however "
+                       "many runs it lasts.")
+            .arg(QLatin1StringView(kTerminationRequests))};
+    QCommandLineOption loadFromPath{
+        QStringLiteral("load-path"),
+        QStringLiteral("The folder of the page, with its trailing \"/\"") +
+            DefaultIs(kDefaultLoadFromPath),
+        QStringLiteral("path")};
     QCommandLineOption loadFromFile{QStringLiteral("load-file"),
-                                    QStringLiteral("The page's file name (default \"index.htm\")."),
+                                    QStringLiteral("The page's file name") +
+                                        DefaultIs(kDefaultLoadFromFile),
                                     QStringLiteral("name")};
-    QCommandLineOption saveToPath{QStringLiteral("save-path"),
-                                  QStringLiteral("The folder of the document, with its trailing "
-                                                 "\"/\" (default \"C:/wamp/www/\")."),
-                                  QStringLiteral("path")};
-    QCommandLineOption saveToFile{
-        QStringLiteral("save-file"),
-        QStringLiteral("The document's file name (default \"kt517.xml\")."),
-        QStringLiteral("name")};
+    QCommandLineOption saveToPath{
+        QStringLiteral("save-path"),
+        QStringLiteral("The folder of the document, with its trailing \"/\"") +
+            DefaultIs(kDefaultSaveToPath),
+        QStringLiteral("path")};
+    QCommandLineOption saveToFile{QStringLiteral("save-file"),
+                                  QStringLiteral("The document's file name") +
+                                      DefaultIs(kDefaultSaveToFile),
+                                  QStringLiteral("name")};
 
     Options() {
         // Broken by hand: the parser prints the description as it is.

@@ -37,6 +37,8 @@ extern "C" void WakeEventLoop(int) {
 
 } // namespace
 
+const char *const kTerminationRequests = "SIGTERM, SIGINT or SIGHUP";
+
 void HoldTerminationRequests() {
     // Threads started meanwhile inherit the mask and keep them blocked, so that the requests
     // later reach the thread that unblocks them here, the event loop's.

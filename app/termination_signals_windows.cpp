@@ -24,6 +24,8 @@ BOOL WINAPI QuitOnControlEvent(DWORD event) {
 
 } // namespace
 
+const char *const kTerminationRequests = "Ctrl+C or Ctrl+Break in its console";
+
 // Ctrl+C reaches a console program on a thread the system starts for it, and only once a
 // handler is added; there is no mask to hold it back with before the application exists.
 void HoldTerminationRequests() {}

@@ -3,9 +3,12 @@
 #include <QTest>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "command_line.h"
+#include "termination_signals.h"
+#include "window_defaults.h"
 
 using kt517::CommandLine;
 using kt517::ParseCommandLine;
@@ -141,6 +144,16 @@ void CommandLineTest::helpAndVersion() {
         for (const char *named : {"--once", "--service", "--load-path <path>", "--load-file <name>",
                                   "--save-path <path>", "--save-file <name>"})
             QVERIFY2(help.text.contains(QLatin1String(named)), named);
+        // The service ends as this system asks programs to end, and each default is the
+        // field's; the parser breaks the lines where it likes.
+        const QString words = help.text.simplified();
+        QVERIFY(words.contains(QStringLiteral("until %1 ends it")
+                                   .arg(QLatin1StringView(kt517::kTerminationRequests))));
+        for (const std::string_view field :
+             {kt517::kDefaultLoadFromPath, kt517::kDefaultLoadFromFile, kt517::kDefaultSaveToPath,
+              kt517::kDefaultSaveToFile})
+            QVERIFY(words.contains(QStringLiteral("(default \"%1\")")
+                                       .arg(QLatin1StringView(field.data(), field.size()))));
     }
 }
 

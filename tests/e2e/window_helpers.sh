@@ -1,20 +1,8 @@
 # SPDX-License-Identifier: MIT
-# What both end-to-end tests do with the processes they start and the windows they wait for.
-# Sourced; the caller sets `program_pid` to the program under test and defines `fail`.
-
-# Ends one process we started: politely first, then for good if it does not go.
-stop() {
-    local pid=$1
-    [ -n "$pid" ] || return 0
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
+# What the end-to-end tests and the installer test do with the processes they start and the
+# windows they wait for. Sourced; the caller sets `program_pid` to the program under test, if
+# it started one, and defines `fail`.
+. "$(dirname "${BASH_SOURCE[0]}")/process_helpers.sh"
 
 # Runs the command given until it succeeds, for up to 20 s; gives up early once the
 # program has ended.

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs the Windows installer under Wine silently, as a user would, and checks what it put
+# down: every file the program loads beside it and the Start menu entry. The installed program
+# runs from drive C without the build's DLL path: a run without a window writes the document,
+# also with only Qt Core and the run-time libraries beside it; the Start menu entry, read
+# through the shell's own interface, names the program and its folder, and opened as the shell
+# opens it shows the window, which Alt+Q ends. The uninstaller then takes all of it away, its
+# registry key too. The Wine prefix and the X server are the ones scripts/windows set up
+# (WINEPREFIX, DISPLAY).
+#
+# Usage: windows_installer_test.sh INSTALLER SHORTCUT_TARGET
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e/window_helpers.sh"
+
+installer=$1
+shortcut_target=$2
+: "${WINEPREFIX:?run through scripts/windows}" "${DISPLAY:?run through scripts/windows}"
+program_pid=
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+installed="$WINEPREFIX/drive_c/Program Files/kt517"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/kt517"
+wine "$installer" /S
+for file in kt517.exe kt517window.dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll \
+    libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+    LICENSE.txt Uninstall.exe; do
+    [ -f "$installed/$file" ] || fail "the installer put no $file in place"
+done
+[ -f "$menu/kt517.lnk" ] || fail "no Start menu entry"
+
+# The installed program finds all it needs beside it: started without the build's DLL path,
+# and from drive C, where the folders Qt was built into (taken on the current drive) are not.
+www="$WINEPREFIX/drive_c/wamp/www"
+mkdir -p "$www"
+rm -rf "$www/kt517.xml"
+for line in $(seq 22); do
+    if [ "$line" -eq 20 ]; then printf 'Temperature:72.5 F\r\n'; else printf 'line %d\r\n' "$line"; fi
+done >"$www/index.htm"
+once=0
+(cd "$WINEPREFIX/drive_c" && env -u WINEPATH wine "$installed/kt517.exe" --once) >/dev/null 2>&1 ||
+    once=$?
+[ "$once" -eq 0 ] && grep -q '<value>22.5</value>' "$www/kt517.xml" ||
+    fail "the installed program's --once failed ($once)"
+# Without a window the program needs Qt Core and the run-time libraries alone: a copy of the
+# installed program with only those beside it, and no GUI library anywhere on its way, still
+# writes the document.
+core_only="$WINEPREFIX/drive_c/kt517-core-only"
+rm -rf "$core_only" "$www/kt517.xml"
+mkdir -p "$core_only"
+for file in kt517.exe Qt6Core.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    cp "$installed/$file" "$core_only/"
+done
+once=0
+(cd "$WINEPREFIX/drive_c" && env -u WINEPATH wine "$core_only/kt517.exe" --once) >/dev/null 2>&1 ||
+    once=$?
+[ "$once" -eq 0 ] && grep -q '<value>22.5</value>' "$www/kt517.xml" ||
+    fail "--once without the GUI libraries failed ($once)"
+rm -rf "$core_only"
+
+# The Start menu entry, read through the shell's own interface, names the installed program
+# and starts it in its folder, the one a blank path field stands for.
+shortcut='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\kt517\kt517.lnk'
+link=$(wine "$shortcut_target" "$shortcut" | tr -d '\r') || fail "the Start menu entry could not be read"
+target=${link%%$'\n'*}
+[ "$link" = $'C:\\Program Files\\kt517\\kt517.exe\nC:\\Program Files\\kt517' ] &&
+    [ -f "$(winepath -u "$target" 2>/dev/null)" ] ||
+    fail "the Start menu entry starts $target in ${link#*$'\n'}"
+# Opened as the shell opens it, where the build's DLL path is unknown: the window appears, and
+# Alt+Q ends the program. `start` returns at once, so the program is known by its window.
+(cd "$WINEPREFIX/drive_c" && env -u WINEPATH -u WINEQT_QPA_PLATFORM wine start "$shortcut") \
+    >/dev/null 2>&1 || fail "the shell could not open the Start menu entry"
+window=$(one_window '^KT517- read data')
+started=$(xdotool getwindowpid "$window")
+# Not our child: once it has ended, it may linger unreaped for a moment.
+ended() {
+    local state
+    state=$(ps -o stat= -p "$started") || return 0
+    [[ $state == Z* ]]
+}
+xdotool key alt+q
+within_20s ended || fail "Alt+Q did not end the program the Start menu started"
+
+# The uninstaller copies itself away and returns at once; its copy finishes the work.
+wine "$installed/Uninstall.exe" /S || true
+for _ in $(seq 100); do
+    [ -e "$installed" ] || [ -e "$menu" ] || break
+    sleep 0.1
+done
+[ ! -e "$installed" ] || fail "the uninstaller left $(ls -R "$installed")"
+[ ! -e "$menu" ] || fail "the uninstaller left the Start menu entry"
+if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\kt517' >/dev/null 2>&1; then
+    fail "the uninstaller left its registry key"
+fi
+echo PASS
