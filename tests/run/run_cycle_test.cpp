@@ -235,15 +235,11 @@ std::string Replacements(int count) {
 }
 #endif
 
+// Plain ASCII, and what XML escapes in it, are the document's own tests.
 TEST_F(ValueLineTest, TheValueFromThePageIsMadeSafeForUtf8Xml) {
     struct Case {
         std::string value, line;
     } const cases[] = {
-        {"", "      <value></value>"},
-        {"99.9", "      <value>99.9</value>"},
-        {"ab  ", "      <value>ab  </value>"},
-        {"a&b", "      <value>a&amp;b</value>"},
-        {"<1>", "      <value>&lt;1&gt;</value>"},
 #ifdef _WIN32
         // The ANSI code page of Western Europe, whatever the C library's locale says.
         {"22\xb0"
