@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -55,6 +56,15 @@ std::optional<SignalState> StateOf(qint64 pid, int signal) {
     if (has(fields["SigBlk"]))
         return SignalState::Held;
     return has(fields["SigCgt"]) ? SignalState::Caught : SignalState::Default;
+}
+
+// Whether the process `pid` is the program itself and not an emulator running it, such as
+// qemu-user: /proc then shows the emulator's own signal mask, which says nothing of the
+// program's.
+bool RunsNatively(qint64 pid) {
+    const QFileInfo running(QStringLiteral("/proc/%1/exe").arg(pid));
+    return running.canonicalFilePath() ==
+           QFileInfo(QStringLiteral(KT517_PROGRAM)).canonicalFilePath();
 }
 #endif
 
@@ -223,6 +233,11 @@ void FeedServiceTest::programAskedToEndWhileStartingEndsAsQuitDoes() {
         process.start(QStringLiteral(KT517_PROGRAM),
                       mode + QStringList{"--load-path", folder(), "--save-path", folder()});
         QVERIFY(process.waitForStarted());
+        if (!RunsNatively(process.processId())) {
+            process.kill();
+            process.waitForFinished(30000);
+            QSKIP("the program runs under an emulator, whose signal mask is all /proc shows");
+        }
         std::optional<SignalState> state;
         QDeadlineTimer patience(30000);
         do

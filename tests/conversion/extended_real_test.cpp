@@ -51,10 +51,6 @@ ExtendedReal Apply(Operation operation, ExtendedReal a, ExtendedReal b) {
     }
 }
 
-std::string Describe(Operation operation, ExtendedReal a, ExtendedReal b) {
-    return testing::PrintToString(a) + " " + operation + " " + testing::PrintToString(b);
-}
-
 struct Case {
     const char *name;
     ExtendedReal a;
@@ -296,6 +292,10 @@ TEST(ExtendedReal, RandomOperationsGiveTheSameBitsOnEveryProcessor) {
 }
 
 #if defined(__x86_64__)
+
+std::string Describe(Operation operation, ExtendedReal a, ExtendedReal b) {
+    return testing::PrintToString(a) + " " + operation + " " + testing::PrintToString(b);
+}
 
 // Stops after a handful of differences rather than printing a million.
 class Comparison {

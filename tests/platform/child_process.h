@@ -13,6 +13,7 @@
 #include <functional>
 #include <grp.h>
 #include <initializer_list>
+#include <linux/seccomp.h>
 #include <optional>
 #include <pwd.h>
 #include <seccomp.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -122,6 +124,17 @@ class ChildKilled : public std::runtime_error {
   private:
     int signal_;
 };
+
+// Why chosen calls cannot be made to fail here, or empty when they can: a system without system
+// call filters, such as a process that qemu-user emulates, answers the filter call itself with
+// ENOSYS. Any other failure to set a filter up fails the case that asked for it.
+inline std::string SystemCallFiltersMissing() {
+    std::uint32_t action = SECCOMP_RET_ERRNO;
+    if (::syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) != 0 && errno == ENOSYS)
+        return std::string("no system call filters on this system (seccomp: ") +
+               std::strerror(ENOSYS) + "), as under qemu-user";
+    return {};
+}
 
 // Whether ChildOptions::unprivileged can be honoured here.
 inline bool CanRunUnprivileged() {

@@ -347,6 +347,8 @@ TEST_F(OutputFileTest, FileSizeLimitReachedWhileWritingKeepsTheOldDocument) {
 }
 
 TEST_F(OutputFileTest, NoRoomForTheNewCopyKeepsTheOldDocument) {
+    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     // A disk without a free inode, or a spent quota, refuses the new copy yet still lets the
     // old file be opened and cut; writing it in place would then lose it.
     const struct Case {
@@ -362,6 +364,8 @@ TEST_F(OutputFileTest, NoRoomForTheNewCopyKeepsTheOldDocument) {
 }
 
 TEST_F(OutputFileTest, FailedFlushOfTheNewCopyKeepsTheOldDocument) {
+    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     // Unflushed, the renamed copy could be empty after a power cut.
     for (const bool oldExists : {false, true}) {
         SCOPED_TRACE(oldExists ? "replacing a document" : "making the first one");
@@ -373,6 +377,8 @@ TEST_F(OutputFileTest, FailedFlushOfTheNewCopyKeepsTheOldDocument) {
 }
 
 TEST_F(OutputFileTest, FolderThatTakesNoNewFilesHasAWritableFileWrittenInPlace) {
+    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "no unprivileged user to run as";
     const struct Case {
@@ -409,6 +415,8 @@ TEST_F(OutputFileTest, FolderThatTakesNoNewFilesHasAWritableFileWrittenInPlace) 
 }
 
 TEST_F(OutputFileTest, FailedFlushInPlaceIsAWriteError) {
+    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     // In place the document is the only copy: that it may not have reached the disk must not
     // pass for success. Blanks, not one byte of the old document, follow the new one.
     if (!CanRunUnprivileged())
@@ -571,6 +579,8 @@ TEST_F(OutputFileTest, AsRootNoLinkAtTheNameIsFollowed) {
 TEST_F(OutputFileTest, AsRootAFileWithOtherNamesIsWrittenInPlaceOnlyWhereNoOtherUserMayWrite) {
     if (!CanTakeIdentities())
         GTEST_SKIP() << "the case is root's";
+    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     // The folder takes no new files (immutable, say), so the document would be written in
     // place; a second name may be a hard link that a user who may write the folder made to a
     // file only root may change.
@@ -702,6 +712,8 @@ TEST_F(OutputFileTest, ReaderOfADocumentWrittenInPlaceNeverMeetsItEmptyOrShort) 
 }
 
 TEST_F(OutputFileTest, LeftoversOfAnEarlierProcessAreRemoved) {
+    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     const auto age = [&](const std::string &name, int minutes) {
         fs::last_write_time(pathOf(name),
                             fs::file_time_type::clock::now() - std::chrono::minutes(minutes));
@@ -768,6 +780,8 @@ TEST_F(OutputFileTest, LeftoversOfAnEarlierProcessAreRemoved) {
 }
 
 TEST_F(OutputFileTest, RunEndedAbruptlyLeavesNoTemporaryFile) {
+    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     // Killed while the new copy is forced to disk, the moment a slow disk makes the longest.
     for (const bool oldExists : {false, true}) {
         SCOPED_TRACE(oldExists ? "replacing a document" : "making the first one");
@@ -782,6 +796,8 @@ TEST_F(OutputFileTest, RunEndedAbruptlyLeavesNoTemporaryFile) {
 }
 
 TEST_F(OutputFileTest, WithoutNamelessFilesTheNamedCopyIsNeverLeftBehind) {
+    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     const ChildOptions noUnnamed = Failing(FailingCall::kCreateUnnamed, EOPNOTSUPP);
     const struct Case {
         const char *name;
@@ -807,6 +823,8 @@ TEST_F(OutputFileTest, WithoutNamelessFilesTheNamedCopyIsNeverLeftBehind) {
 }
 
 TEST_F(OutputFileTest, TemporaryFileOfAnotherProcessIsNeverTakenOver) {
+    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     // Forked after a run, processes draw the same temporary names as the one they came from:
     // so two processes are made to meet on one name, as two instances may by chance.
     const std::string others = "<another process's document, longer than this one's/>\r\n";
@@ -839,6 +857,8 @@ TEST_F(OutputFileTest, TemporaryFileOfAnotherProcessIsNeverTakenOver) {
 }
 
 TEST_F(OutputFileTest, PermissionsThatCannotBeCopiedHaveTheDocumentWrittenInPlace) {
+    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     // A copy published with the permissions creating it gave would let other users read the
     // document, or lock the web server out; written in place, it keeps its mode and ACL.
     UmaskScope scope(022);
