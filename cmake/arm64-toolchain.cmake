@@ -2,7 +2,7 @@
 # Cross-building for Debian 12 on arm64 with Debian's aarch64 compilers, against an arm64 root
 # that holds the target's headers and libraries, Qt's among them: its folder in the cache
 # variable or environment variable KT517_ARM64_ROOT. Qt's moc, rcc and uic are the host's, of
-# the same Qt version. Programs made at build time and the tests run under the qemu-user
+# the same Qt version. Programs run at build time and the tests run under the qemu-user
 # emulator named by KT517_ARM64_QEMU.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
@@ -38,6 +38,8 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "${KT517_ARM64_ROOT}")
 set(ENV{PKG_CONFIG_LIBDIR}
     "${KT517_ARM64_ROOT}/usr/lib/aarch64-linux-gnu/pkgconfig:${KT517_ARM64_ROOT}/usr/share/pkgconfig")
 
+# The emulator finds the loader and the libraries at their usual paths (scripts/arm64 lays the
+# root's /usr/lib under the machine's while it builds and tests).
 if(KT517_ARM64_QEMU)
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${KT517_ARM64_QEMU}" -L "${KT517_ARM64_ROOT}")
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${KT517_ARM64_QEMU}")
 endif()
