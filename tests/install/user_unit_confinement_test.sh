@@ -24,6 +24,12 @@ skip() {
     exit 77
 }
 
+# A program built for another processor (arm64 under qemu-user) runs here only through an
+# emulator that writes the code it runs, which MemoryDenyWriteExecute forbids.
+machine_of() { od -An -j18 -N2 -tu2 "$1" | tr -d ' '; }
+[ "$(machine_of "$probe")" = "$(machine_of "$BASH")" ] ||
+    skip "the programs are built for another processor, and their emulator cannot run confined"
+
 if ! systemctl --user show-environment >/dev/null 2>&1; then
     [ -z "${KT517_OWN_USER_MANAGER-}" ] || skip "the user manager started for the test is not reachable"
     [ "$(id -u)" -eq 0 ] || skip "no user service manager runs here"
