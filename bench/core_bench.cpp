@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The core's costs against the floor of the same work done plainly: a whole run against bare
-// file calls, taking turns, and turning a large page into pane text against copying its bytes;
-// and the reading's conversion, done in software in the extended format, against a whole run.
+// file calls and the safe save against a bare write, flush and rename, each taking turns, and
+// turning a large page into pane text against copying its bytes; and the reading's conversion,
+// done in software in the extended format, against a whole run.
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +11,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "figures.h"
 #include "memory_window.h"
+#include "output_file.h"
 #include "pane_text.h"
 #include "platform_file.h"
 #include "reading_extraction.h"
@@ -131,6 +137,51 @@ void WholeRunAgainstPlainFileWork(benchmark::State &state) {
 }
 BENCHMARK(WholeRunAgainstPlainFileWork)->Unit(benchmark::kMicrosecond);
 
+// The least a safe save can cost: the bytes written to a new file in the folder, forced to
+// disk as the program forces them, and renamed over the document, with the system's plain
+// calls.
+void BareSave(const std::string &folder, const std::string &target, std::string_view bytes) {
+    const std::string temporary = folder + ".bare-save";
+    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool saved =
+        file >= 0 &&
+        ::write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+        ::fsync(file) == 0;
+    if (file >= 0)
+        ::close(file);
+    if (!saved || ::rename(temporary.c_str(), target.c_str()) != 0)
+        throw std::runtime_error("cannot save " + target);
+}
+
+// Each iteration the program's safe save of the small page's document and the bare save of
+// the same bytes over the same document, taking turns at going first, as the whole run and the
+// plain file work do.
+void SafeSaveAgainstBareSave(benchmark::State &state) {
+    const SmallPageFiles &files = SmallPage();
+    const std::string target = files.folder.prefix() + "kt517.xml";
+    Clock::duration safe{};
+    Clock::duration bare{};
+    bool safeFirst = true;
+    for (auto _ : state) {
+        for (const bool safeNow : {safeFirst, !safeFirst}) {
+            const auto start = Clock::now();
+            if (safeNow)
+                kt517::ReplaceOutputFile(target, files.document);
+            else
+                BareSave(files.folder.prefix(), target, files.document);
+            (safeNow ? safe : bare) += Clock::now() - start;
+        }
+        safeFirst = !safeFirst;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["safe_us"] =
+        std::chrono::duration<double, std::micro>(safe).count() / iterations;
+    state.counters["bare_us"] =
+        std::chrono::duration<double, std::micro>(bare).count() / iterations;
+    state.counters["ratio"] = std::chrono::duration<double>(safe) / bare;
+}
+BENCHMARK(SafeSaveAgainstBareSave)->Unit(benchmark::kMicrosecond);
+
 // The reading read, stored, converted to Celsius, stored and formatted: all the extended
 // arithmetic a run does, on the small page's pane text.
 void ConvertReading(benchmark::State &state) {
@@ -184,6 +235,10 @@ int main(int argc, char **argv) {
         met &= kt517::bench::ReportFigure("whole run / plain file work (4 KiB page)",
                                           medians["WholeRunAgainstPlainFileWork/ratio"],
                                           Goal::AtMost, 1.2);
+    if (medians.count("SafeSaveAgainstBareSave/ratio"))
+        met &=
+            kt517::bench::ReportFigure("safe save / bare write, flush and rename (document)",
+                                       medians["SafeSaveAgainstBareSave/ratio"], Goal::AtMost, 1.2);
     if (medians.count("ConvertReading") && medians.count("WholeRunAgainstPlainFileWork/run_us"))
         met &= kt517::bench::ReportFigure(
             "reading conversion / whole run (4 KiB page)",

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The source pane's cost in a run, offscreen, on pages as large as the pane takes: a run that
 // brings a changed page against the bare widget call that shows the same text, and a run whose
-// page did not change against one whose did.
+// page did not change, up to its save, against one whose did.
 
 #include <benchmark/benchmark.h>
 
@@ -15,16 +15,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "application.h"
 #include "figures.h"
 #include "kt517u1.h"
-#include "output_file.h"
 #include "pane_text.h"
+#include "run_cycle.h"
 #include "sample_files.h"
 
 namespace {
@@ -184,28 +186,54 @@ void ChangedRunAgainstBareCall(benchmark::State &state, const PageStyle &style) 
     state.counters["bare_faults"] = static_cast<double>(bareFaults) / iterations;
 }
 
-// Each iteration a run that brings the other page, then a run of the same page again. An
-// unchanged run still reads and compares the page and writes the document safely to disk; the
-// last is timed once more on its own after both runs, as the part the disk decides.
+// The window as a run sees it, noting when the run's save begins: the save is a run's last
+// step, and it starts by asking for the save path.
+class SaveStartNoted : public kt517::RunWindow {
+  public:
+    explicit SaveStartNoted(kt517::RunWindow &window) : window_(window) {}
+
+    Clock::time_point saveStarted() const { return saveStarted_; }
+
+    std::string loadFromPath() const override { return window_.loadFromPath(); }
+    std::string loadFromFile() const override { return window_.loadFromFile(); }
+    std::string saveToPath() const override {
+        saveStarted_ = Clock::now();
+        return window_.saveToPath();
+    }
+    std::string saveToFile() const override { return window_.saveToFile(); }
+    const std::string &sourceText() const override { return window_.sourceText(); }
+    std::size_t sourceCapacity() const override { return window_.sourceCapacity(); }
+    void setSourceText(std::string text) override { window_.setSourceText(std::move(text)); }
+    std::uint64_t sourceVersion() const override { return window_.sourceVersion(); }
+    const std::string &outputText() const override { return window_.outputText(); }
+    void setOutputText(std::string text) override { window_.setOutputText(std::move(text)); }
+    void setMarker(std::string_view marker) override { window_.setMarker(marker); }
+    std::string decimalSeparator() const override { return window_.decimalSeparator(); }
+    kt517::RunState &state() override { return window_.state(); }
+
+  private:
+    kt517::RunWindow &window_;
+    mutable Clock::time_point saveStarted_;
+};
+
+// Each iteration a run that brings the other page, then a run of the same page again on the
+// same window, timed up to where its save begins. An unchanged run still reads the page and
+// compares it with what the pane shows; the safe save that follows is the disk's to decide, and
+// is held against its own floor in core_bench.
 void UnchangedRunAgainstChangedRun(benchmark::State &state, const PageStyle &style) {
-    const std::string document = fixture->folder.prefix() + "kt517.xml";
+    SaveStartNoted noted(fixture->window);
     double changed = 0;
     double unchanged = 0;
-    double save = 0;
     for (auto _ : state) {
         const std::string page = fixture->otherPage(style);
         const auto start = Clock::now();
         fixture->run(page, state);
         const auto between = Clock::now();
-        fixture->run(page, state);
-        const auto saveStart = Clock::now();
-        kt517::ReplaceOutputFile(document, fixture->window.outputText());
+        kt517::ProcessSource(noted);
         changed += Seconds(between - start);
-        unchanged += Seconds(saveStart - between);
-        save += Seconds(Clock::now() - saveStart);
+        unchanged += Seconds(noted.saveStarted() - between);
     }
     ReportSides(state, "unchanged_ms", unchanged, "changed_ms", changed);
-    state.counters["save_ms"] = save / static_cast<double>(state.iterations()) * 1e3;
 }
 
 std::string BenchmarkName(const char *comparison, const PageStyle &style) {
@@ -243,7 +271,7 @@ int main(int argc, char **argv) {
             met &= kt517::bench::ReportFigure(page + "changed run / bare setPlainText",
                                               medians[changed], Goal::AtMost, 1.1);
         if (medians.count(unchanged))
-            met &= kt517::bench::ReportFigure(page + "unchanged run / changed run",
+            met &= kt517::bench::ReportFigure(page + "unchanged run without its save / changed run",
                                               medians[unchanged], Goal::AtMost, 0.01);
     }
     return met ? 0 : 1;
