@@ -69,7 +69,13 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME "kt517-${PROJECT_VERSION}-win64")
     set(CPACK_PACKAGE_INSTALL_DIRECTORY kt517)
     set(CPACK_PACKAGE_VENDOR example.org)
-    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    # Start at sign-in: its page goes where CPack would put a components page, just before the
+    # installation itself, which is the one place in CPack's page list open to a project.
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode
+!include '${PROJECT_SOURCE_DIR}/cmake/windows_startup.nsh'")
+    set(CPACK_NSIS_PAGE_COMPONENTS "Page custom KT517StartupPage KT517StartupPageLeave")
+    set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call KT517MakeStartupShortcut")
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Call un.KT517RemoveStartupShortcut")
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     set(CPACK_NSIS_DISPLAY_NAME kt517)
     set(CPACK_NSIS_PACKAGE_NAME kt517)

@@ -22,6 +22,7 @@ expected=(
     bin/kt517
     "$module"
     share/applications/kt517.desktop
+    share/kt517/autostart/kt517.desktop
     share/icons/hicolor/scalable/apps/kt517.svg
     share/metainfo/org.example.kt517.metainfo.xml
     share/systemd/user/kt517.service
@@ -36,6 +37,12 @@ installed=$(cd "$work/all" && find . -type f -printf '%P\n' | sort)
 [ "$installed" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
     fail "installed files differ from the expected ones:
 $(diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$installed") || true)"
+
+# The entry for start at sign-in is one the desktop takes, and starts what the menu's starts.
+autostart=$work/all/share/kt517/autostart/kt517.desktop
+desktop-file-validate "$autostart" || fail "desktop-file-validate rejects the autostart entry"
+[ "$(grep '^Exec=' "$autostart")" = "$(grep '^Exec=' "$work/all/share/applications/kt517.desktop")" ] ||
+    fail "the autostart entry starts $(grep '^Exec=' "$autostart"), not what the menu entry starts"
 
 # None of them, from a build folder configured as scripts/start does it, where only the program
 # and its window's module were built (stand-ins here): its manual page and change log are

@@ -5,9 +5,11 @@
 # runs from drive C without the build's DLL path: a run without a window writes the document,
 # also with only Qt Core and the run-time libraries beside it; the Start menu entry, read
 # through the shell's own interface, names the program and its folder, and opened as the shell
-# opens it shows the window, which Alt+Q ends. The uninstaller then takes all of it away, its
-# registry key too. The Wine prefix and the X server are the ones scripts/windows set up
-# (WINEPREFIX, DISPLAY).
+# opens it shows the window, which Alt+Q ends. Start at sign-in is off unless asked for. The
+# uninstaller then takes all of it away, its registry key too. Installed again with /STARTUP,
+# the installer puts a shortcut into the installing user's own Startup folder alone, which
+# starts the program in the same way and goes with the uninstaller. The Wine prefix and the X
+# server are the ones scripts/windows set up (WINEPREFIX, DISPLAY).
 #
 # Usage: windows_installer_test.sh INSTALLER SHORTCUT_TARGET
 set -euo pipefail
@@ -62,28 +64,36 @@ once=0
     fail "--once without the GUI libraries failed ($once)"
 rm -rf "$core_only"
 
-# The Start menu entry, read through the shell's own interface, names the installed program
-# and starts it in its folder, the one a blank path field stands for.
-shortcut='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\kt517\kt517.lnk'
-link=$(wine "$shortcut_target" "$shortcut" | tr -d '\r') || fail "the Start menu entry could not be read"
-target=${link%%$'\n'*}
-[ "$link" = $'C:\\Program Files\\kt517\\kt517.exe\nC:\\Program Files\\kt517' ] &&
-    [ -f "$(winepath -u "$target" 2>/dev/null)" ] ||
-    fail "the Start menu entry starts $target in ${link#*$'\n'}"
-# Opened as the shell opens it, where the build's DLL path is unknown: the window appears, and
-# Alt+Q ends the program. `start` returns at once, so the program is known by its window.
-(cd "$WINEPREFIX/drive_c" && env -u WINEPATH -u WINEQT_QPA_PLATFORM wine start "$shortcut") \
-    >/dev/null 2>&1 || fail "the shell could not open the Start menu entry"
-window=$(one_window '^KT517- read data')
-started=$(xdotool getwindowpid "$window")
+# A shortcut the installer made, read through the shell's own interface, names the installed
+# program and starts it in its folder, the one a blank path field stands for. Opened as the
+# shell opens it, where the build's DLL path is unknown, the window appears, and Alt+Q ends the
+# program. `start` returns at once, so the program is known by its window.
+shortcut_starts_program() {
+    local shortcut=$1 what=$2 link target window
+    link=$(wine "$shortcut_target" "$shortcut" | tr -d '\r') || fail "$what could not be read"
+    target=${link%%$'\n'*}
+    [ "$link" = $'C:\\Program Files\\kt517\\kt517.exe\nC:\\Program Files\\kt517' ] &&
+        [ -f "$(winepath -u "$target" 2>/dev/null)" ] ||
+        fail "$what starts $target in ${link#*$'\n'}"
+    (cd "$WINEPREFIX/drive_c" && env -u WINEPATH -u WINEQT_QPA_PLATFORM wine start "$shortcut") \
+        >/dev/null 2>&1 || fail "the shell could not open $what"
+    window=$(one_window '^KT517- read data')
+    started=$(xdotool getwindowpid "$window")
+    xdotool key alt+q
+    within_20s ended || fail "Alt+Q did not end the program $what started"
+}
 # Not our child: once it has ended, it may linger unreaped for a moment.
 ended() {
     local state
     state=$(ps -o stat= -p "$started") || return 0
     [[ $state == Z* ]]
 }
-xdotool key alt+q
-within_20s ended || fail "Alt+Q did not end the program the Start menu started"
+shortcut_starts_program 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\kt517\kt517.lnk' \
+    "the Start menu entry"
+
+# Start at sign-in is off unless asked for: no shortcut in any Startup folder.
+startup_shortcuts() { find "$WINEPREFIX/drive_c" -ipath '*/startup/*.lnk' -iname 'kt517*'; }
+[ -z "$(startup_shortcuts)" ] || fail "a plain install put $(startup_shortcuts) in place"
 
 # The uninstaller copies itself away and returns at once; its copy finishes the work.
 wine "$installed/Uninstall.exe" /S || true
@@ -96,4 +106,20 @@ done
 if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\kt517' >/dev/null 2>&1; then
     fail "the uninstaller left its registry key"
 fi
+
+# Asked for with /STARTUP, the shortcut goes into the installing user's own Startup folder
+# alone, starts the program, and goes with the uninstaller.
+own_profile=$(realpath "$(winepath -u "$(wine cmd.exe /c echo %APPDATA% | tr -d '\r')")")
+wine "$installer" /S /STARTUP
+own_startup=$(startup_shortcuts)
+[[ $own_startup != *$'\n'* && $own_startup == "$own_profile"/*/[Ss]tart[Uu]p/kt517.lnk ]] ||
+    fail "/STARTUP gave '$own_startup', not one shortcut in $own_profile"
+shortcut_starts_program "$(winepath -w "$own_startup")" "the Startup folder's shortcut"
+wine "$installed/Uninstall.exe" /S || true
+for _ in $(seq 100); do
+    [ -e "$installed" ] || [ -e "$own_startup" ] || break
+    sleep 0.1
+done
+[ ! -e "$own_startup" ] || fail "the uninstaller left the Startup folder's shortcut"
+[ ! -e "$installed" ] || fail "the uninstaller left $(ls -R "$installed")"
 echo PASS
