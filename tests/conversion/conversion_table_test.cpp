@@ -9,8 +9,7 @@
 
 #include "eeml_document.h"
 #include "expected_texts.h"
-#include "memory_window.h"
-#include "reading_extraction.h"
+#include "reading_field.h"
 #include "run_error.h"
 
 namespace {
@@ -18,13 +17,10 @@ namespace {
 // The document a run writes for a page whose line 20 holds `field` at characters 13 to 18, or
 // "overflow" for a reading too large for the six-byte real.
 std::string DocumentFor(std::string_view field) {
-    MemoryWindow window;
-    window.source.clear();
-    for (int line = 1; line < 20; ++line)
-        window.source += "line " + std::to_string(line) + "\r\n";
-    window.source += "Temperature:" + std::string(field) + "</p>\r\n";
+    const std::string line = "Temperature:" + std::string(field) + "</p>";
     try {
-        return kt517::EemlDocument(kt517::EemlValueLine(kt517::ExtractReading(window)));
+        const kt517::FieldValue value = kt517::ValueOfField(kt517::ReadingFieldOf(line), ".");
+        return kt517::EemlDocument(kt517::EemlValueLine(value.text));
     } catch (const kt517::RunError &) {
         return "overflow";
     }
