@@ -71,39 +71,39 @@ template <class T> class Result {
 // The platform file's own way into the handles below; nothing else uses it.
 struct NativeAccess;
 
-// An open file, closed when the object goes away (which also drops its locks).
-class File {
+// A handle of the system's that the object owns alone: moved, never copied, and closed when
+// the object goes away. File and Folder are each one of these and nothing more.
+class Handle {
   public:
-    File() = default;
-    File(File &&other) noexcept;
-    File &operator=(File &&other) noexcept;
-    File(const File &) = delete;
-    File &operator=(const File &) = delete;
-    ~File();
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
 
     bool isOpen() const;
 
+  protected:
+    Handle() = default;
+    Handle(Handle &&other) noexcept;
+    Handle &operator=(Handle &&other) noexcept;
+    ~Handle();
+
   private:
     friend struct NativeAccess;
+    // The one call that differs by system; -1 is no handle on every system.
+    static void close(std::intptr_t handle);
     std::intptr_t handle_ = -1;
+};
+
+// An open file, closed when the object goes away (which also drops its locks).
+class File : public Handle {
+  public:
+    File() = default;
 };
 
 // An open folder. Entries are opened, created, renamed and removed relative to it, so that a
 // name swapped in the meantime can never redirect the work to another folder.
-class Folder {
+class Folder : public Handle {
   public:
     Folder() = default;
-    Folder(Folder &&other) noexcept;
-    Folder &operator=(Folder &&other) noexcept;
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-    ~Folder();
-
-    bool isOpen() const;
-
-  private:
-    friend struct NativeAccess;
-    std::intptr_t handle_ = -1;
 };
 
 // What the file work needs to know about a file or an entry.

@@ -18,40 +18,27 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace kt517::platform {
 
 struct NativeAccess {
-    static int descriptor(const File &file) { return static_cast<int>(file.handle_); }
-    static int descriptor(const Folder &folder) { return static_cast<int>(folder.handle_); }
-    static File file(int descriptor) {
-        File file;
-        file.handle_ = descriptor;
-        return file;
+    static int descriptor(const Handle &handle) { return static_cast<int>(handle.handle_); }
+    template <class Owner> static Owner owner(int descriptor) {
+        Owner owner;
+        owner.handle_ = descriptor;
+        return owner;
     }
-    static Folder folder(int descriptor) {
-        Folder folder;
-        folder.handle_ = descriptor;
-        return folder;
-    }
-    static std::intptr_t release(File &file) { return std::exchange(file.handle_, -1); }
-    static std::intptr_t release(Folder &folder) { return std::exchange(folder.handle_, -1); }
 };
+
+void Handle::close(std::intptr_t handle) {
+    if (handle >= 0)
+        ::close(static_cast<int>(handle));
+}
 
 namespace {
 
-int Descriptor(const File &file) {
-    return NativeAccess::descriptor(file);
-}
-
-int Descriptor(const Folder &folder) {
-    return NativeAccess::descriptor(folder);
-}
-
-void Close(std::intptr_t handle) {
-    if (handle >= 0)
-        ::close(static_cast<int>(handle));
+int Descriptor(const Handle &handle) {
+    return NativeAccess::descriptor(handle);
 }
 
 FailureKind KindOf(int error) {
@@ -142,13 +129,13 @@ constexpr int kNameAttempts = 100;
 Result<File> FileOf(int descriptor) {
     if (descriptor < 0)
         return LastFailure();
-    return NativeAccess::file(descriptor);
+    return NativeAccess::owner<File>(descriptor);
 }
 
 Result<Folder> FolderFrom(int descriptor) {
     if (descriptor < 0)
         return LastFailure();
-    return NativeAccess::folder(descriptor);
+    return NativeAccess::owner<Folder>(descriptor);
 }
 
 } // namespace
@@ -193,38 +180,6 @@ std::string FailureText(const Failure &failure) {
         return Utf8FromSystemText(text);
     utf8.resize(utf8.size() - outLeft);
     return Utf8FromSystemText(utf8);
-}
-
-File::File(File &&other) noexcept : handle_(NativeAccess::release(other)) {}
-
-File &File::operator=(File &&other) noexcept {
-    if (this != &other)
-        Close(std::exchange(handle_, NativeAccess::release(other)));
-    return *this;
-}
-
-File::~File() {
-    Close(handle_);
-}
-
-bool File::isOpen() const {
-    return handle_ >= 0;
-}
-
-Folder::Folder(Folder &&other) noexcept : handle_(NativeAccess::release(other)) {}
-
-Folder &Folder::operator=(Folder &&other) noexcept {
-    if (this != &other)
-        Close(std::exchange(handle_, NativeAccess::release(other)));
-    return *this;
-}
-
-Folder::~Folder() {
-    Close(handle_);
-}
-
-bool Folder::isOpen() const {
-    return handle_ >= 0;
 }
 
 Result<File> OpenToRead(const std::string &name, bool followLink) {
@@ -366,7 +321,7 @@ Replacement::Replacement(const Folder &folder) : folder_(folder) {
     }
     if (descriptor < 0)
         failure_ = FailureOf(error);
-    file_ = NativeAccess::file(descriptor);
+    file_ = NativeAccess::owner<File>(descriptor);
 }
 
 Replacement::~Replacement() {
@@ -426,7 +381,7 @@ Result<std::vector<std::string>> ListFolder(const Folder &folder) {
     DIR *listing = ::fdopendir(descriptor);
     if (listing == nullptr) {
         const Failure failure = LastFailure();
-        Close(descriptor);
+        ::close(descriptor);
         return failure;
     }
     std::vector<std::string> names;

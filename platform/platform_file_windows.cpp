@@ -118,21 +118,19 @@ void FillStatus(DWORD attributes, std::uint64_t size, const FILETIME &written, b
 } // namespace
 
 struct NativeAccess {
-    static HANDLE handle(const File &file) { return reinterpret_cast<HANDLE>(file.handle_); }
-    static HANDLE handle(const Folder &folder) { return reinterpret_cast<HANDLE>(folder.handle_); }
-    static File file(HANDLE handle) {
-        File file;
-        file.handle_ = reinterpret_cast<std::intptr_t>(handle);
-        return file;
+    static HANDLE handle(const Handle &owner) { return reinterpret_cast<HANDLE>(owner.handle_); }
+    template <class Owner> static Owner owner(HANDLE handle) {
+        Owner owner;
+        owner.handle_ = reinterpret_cast<std::intptr_t>(handle);
+        return owner;
     }
-    static Folder folder(HANDLE handle) {
-        Folder folder;
-        folder.handle_ = reinterpret_cast<std::intptr_t>(handle);
-        return folder;
-    }
-    static std::intptr_t release(File &file) { return std::exchange(file.handle_, -1); }
-    static std::intptr_t release(Folder &folder) { return std::exchange(folder.handle_, -1); }
 };
+
+// INVALID_HANDLE_VALUE is the -1 that stands for no handle.
+void Handle::close(std::intptr_t handle) {
+    if (handle != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
 
 namespace {
 
@@ -143,18 +141,13 @@ HANDLE HandleOf(const File &file) {
 Result<File> FileOf(HANDLE handle) {
     if (handle == INVALID_HANDLE_VALUE)
         return LastFailure();
-    return NativeAccess::file(handle);
+    return NativeAccess::owner<File>(handle);
 }
 
 Outcome Checked(BOOL worked) {
     if (!worked)
         return LastFailure();
     return {};
-}
-
-void Close(std::intptr_t handle) {
-    if (handle != -1)
-        CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
 std::wstring EntryPath(const Folder &folder, const std::string &entry) {
@@ -174,42 +167,10 @@ Result<Folder> OpenFolderNamed(const std::wstring &name) {
         // A folder that is not there is a path that is not there.
         return FailureOf(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
     }
-    return NativeAccess::folder(handle);
+    return NativeAccess::owner<Folder>(handle);
 }
 
 } // namespace
-
-File::File(File &&other) noexcept : handle_(NativeAccess::release(other)) {}
-
-File &File::operator=(File &&other) noexcept {
-    if (this != &other)
-        Close(std::exchange(handle_, NativeAccess::release(other)));
-    return *this;
-}
-
-File::~File() {
-    Close(handle_);
-}
-
-bool File::isOpen() const {
-    return handle_ != -1;
-}
-
-Folder::Folder(Folder &&other) noexcept : handle_(NativeAccess::release(other)) {}
-
-Folder &Folder::operator=(Folder &&other) noexcept {
-    if (this != &other)
-        Close(std::exchange(handle_, NativeAccess::release(other)));
-    return *this;
-}
-
-Folder::~Folder() {
-    Close(handle_);
-}
-
-bool Folder::isOpen() const {
-    return handle_ != -1;
-}
 
 // Others may read the page while we do, but nobody may write it: a page being rewritten fails
 // with the open message instead of showing half of it. Not following, a link is opened itself
