@@ -8,13 +8,7 @@
 set -euo pipefail
 
 script=$1/scripts/install-deps
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/test_helpers.sh"
 
 # dpkg-query -W -f=FORMAT: every package installed, but those named in $work/states ("name
 # state [wanted]" lines), in whichever of the status fields the format asks for.
@@ -100,5 +94,4 @@ run "cmake unpacked\n" "ok\nother\n" 600
     fail "another failure: status $status, calls: $calls"
 grep -q 'Unable to locate package' <<<"$said" || fail "the failure not shown: $said"
 
-[ "$failures" -eq 0 ] || exit 1
-echo PASS
+passed

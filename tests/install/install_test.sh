@@ -10,13 +10,7 @@ set -euo pipefail
 build=$1
 source=$2
 module=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/test_helpers.sh"
 
 expected=(
     bin/kt517
@@ -60,4 +54,4 @@ left=$(find "$work/none" -mindepth 1 2>/dev/null || true)
 grep -qF "cmake --build \"$work/build\"" <<<"$said" ||
     fail "the failed install does not say how to build what it needs: $said"
 grep -qF "$work/build/app/kt517.1.gz" <<<"$said" || fail "the failed install names no manual page"
-echo PASS
+passed

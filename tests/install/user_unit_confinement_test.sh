@@ -49,13 +49,7 @@ if ! systemctl --user show-environment >/dev/null 2>&1; then
     exit "$status"
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/test_helpers.sh"
 
 prefix=${KT517_INSTALLED-}
 if [ -z "$prefix" ]; then
@@ -130,5 +124,4 @@ status=0
 wait "$service" || status=$?
 [ "$status" -eq 0 ] || fail "the confined service, stopped, ended with $status: $(cat "$work/service.log")"
 
-[ "$failures" -eq 0 ] || exit 1
-echo PASS
+passed

@@ -9,13 +9,8 @@
 set -euo pipefail
 
 build=$1
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/test_helpers.sh"
+prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 unit=$prefix/share/systemd/user/kt517.service
@@ -42,4 +37,4 @@ echo "exposure: ${exposure:-none}"
 [ -n "$exposure" ] || fail "systemd-analyze security gave no exposure level"
 awk -v level="$exposure" 'BEGIN { exit !(level <= 6.0) }' ||
     fail "the unit's exposure is $exposure, above 6.0: a setting of its confinement went"
-echo PASS
+passed
