@@ -134,8 +134,8 @@ void Handle::close(std::intptr_t handle) {
 
 namespace {
 
-HANDLE HandleOf(const File &file) {
-    return NativeAccess::handle(file);
+HANDLE HandleOf(const Handle &owner) {
+    return NativeAccess::handle(owner);
 }
 
 Result<File> FileOf(HANDLE handle) {
@@ -151,7 +151,7 @@ Outcome Checked(BOOL worked) {
 }
 
 std::wstring EntryPath(const Folder &folder, const std::string &entry) {
-    std::wstring path = FinalPath(NativeAccess::handle(folder));
+    std::wstring path = FinalPath(HandleOf(folder));
     if (!path.empty() && path.back() != L'\\')
         path += L'\\';
     return path + Wide(entry);
@@ -214,7 +214,7 @@ Result<FileStatus> StatusOf(const File &file) {
 
 Result<FileStatus> StatusOf(const Folder &folder) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(NativeAccess::handle(folder), &info))
+    if (!GetFileInformationByHandle(HandleOf(folder), &info))
         return LastFailure();
     FileStatus status;
     FillStatus(info.dwFileAttributes, 0, info.ftLastWriteTime, true, status);
