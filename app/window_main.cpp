@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageLogContext>
+#include <QPixmap>
 #include <QString>
 #include <QtGlobal>
 
@@ -80,6 +82,21 @@ std::unique_ptr<kt517::Application> OpenWindowSystem(int &argc, char **argv) {
     return application;
 }
 
+// The icon as images drawn beforehand at the sizes window systems ask for: an SVG one would
+// load Qt's SVG plugin and library at every start, and Qt for Windows has none, which left
+// the window there with no icon of its own. Each image is read as the PNG it is, by Qt's own
+// reader: left to find the format itself, Qt asks every image plugin, loading them all, the
+// SVG one too.
+QIcon WindowIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/kt517-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
+}
+
 } // namespace
 
 extern "C" Q_DECL_EXPORT int kt517RunWindow(int *argc, char **argv) {
@@ -92,8 +109,7 @@ extern "C" Q_DECL_EXPORT int kt517RunWindow(int *argc, char **argv) {
         kt517::UseParentConsole();
         return kt517::RunWithoutWindow(commandLine);
     }
-    // Qt draws an SVG icon through its SVG plugin (libqt6svg6); without it the window has none.
-    application->setWindowIcon(QIcon(QStringLiteral(":/kt517.svg")));
+    application->setWindowIcon(WindowIcon());
     kt517::TKT517f1 KT517f1(*application, commandLine.paths);
     KT517f1.show();
     return application->exec();

@@ -25,11 +25,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/")
-# The Qt libraries the program links come from dpkg-shlibdeps. Qt loads the SVG renderer for
-# the window icon as a plugin at run time, which no linker record shows, so it is named here;
-# so is the face of Arial's widths that keeps the window's texts clear of each other.
+# The Qt libraries the program links come from dpkg-shlibdeps. The face of Arial's widths that
+# keeps the window's texts clear of each other is used by name, which no linker record shows,
+# so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation2 | fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
 
 # The licence in Debian's machine-readable form, its text taken from LICENSE so the two cannot
 # drift apart: each line indented by one space, a blank line written as " .".

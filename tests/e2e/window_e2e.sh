@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Drives the built program in a real X server with real key presses. The window asks for its
-# frame's corner at 156,53 and an inside of 539 by 560; Alt+D writes the document, a run that
-# cannot write shows the error dialog, Return closes it, Alt+Q quits, and SIGTERM (as a logout
-# sends) ends it the same way; started with path options, Alt+D writes where they say. Then
-# the window's layout test runs in the same server, where the faces are the X11 ones.
+# frame's corner at 156,53 and an inside of 539 by 560 and shows its icon at each size it was
+# drawn at; Alt+D writes the document, a run that cannot write shows the error dialog, Return
+# closes it, Alt+Q quits, and SIGTERM (as a logout sends) ends it the same way; started with
+# path options, Alt+D writes where they say. Then the window's layout test runs in the same
+# server, where the faces are the X11 ones.
 #
 # Usage: window_e2e.sh PROGRAM LAYOUT_TEST
 # Exits 77 (a skip for CTest) when a tool the test needs is not installed.
@@ -124,6 +125,11 @@ hints=$(xprop -id "$main" WM_NORMAL_HINTS)
 for hint in 'location: 156, 53' 'size: 539 by 560' 'window gravity: NorthWest'; do
     grep -q "$hint" <<<"$hints" || fail "the window does not ask for $hint:
 $hints"
+done
+# The icon the window shows in the task bar and its frame, at every size it was drawn at.
+icons=$(xprop -len 1000000 -id "$main" _NET_WM_ICON)
+for size in 16 24 32 48 64 128 256; do
+    grep -q "Icon ($size x $size)" <<<"$icons" || fail "the window has no $size px icon"
 done
 press "$main" alt+d
 document="$folder/kt517.xml"
