@@ -4,12 +4,20 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImageReader>
+#include <QList>
 #include <QMessageLogContext>
+#include <QPainter>
 #include <QPixmap>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -85,17 +93,63 @@ std::unique_ptr<kt517::Application> OpenWindowSystem(int &argc, char **argv) {
 // The icon as images drawn beforehand at the sizes window systems ask for: an SVG one would
 // load Qt's SVG plugin and library at every start, and Qt for Windows has none, which left
 // the window there with no icon of its own. Each image is read as the PNG it is, by Qt's own
-// reader: left to find the format itself, Qt asks every image plugin, loading them all, the
-// SVG one too.
-QIcon WindowIcon() {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QImageReader reader(QStringLiteral(":/kt517-%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
+// reader (left to find the format itself, Qt asks every image plugin, loading them all, the
+// SVG one too), and only when the window system first asks for a size near it: decoding all
+// of them up front cost a few milliseconds of every start, also where no icon is ever shown.
+class WindowIconEngine final : public QIconEngine {
+  public:
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override {
+        const QPixmap &image = imageFor(size);
+        if (image.isNull() || (image.width() <= size.width() && image.height() <= size.height()))
+            return image;
+        return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    return icon;
-}
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override {
+        const int side = SideFor(size);
+        return QSize(side, side).scaled(size.boundedTo(QSize(side, side)), Qt::KeepAspectRatio);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int side : kSides)
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+    QIconEngine *clone() const override { return new WindowIconEngine(*this); }
+
+  private:
+    static constexpr std::array<int, 7> kSides{16, 24, 32, 48, 64, 128, 256};
+
+    // The smallest image that fills `size`, else the largest there is.
+    static int SideFor(const QSize &size) {
+        const int wanted = std::max(size.width(), size.height());
+        for (const int side : kSides)
+            if (side >= wanted)
+                return side;
+        return kSides.back();
+    }
+
+    const QPixmap &imageFor(const QSize &size) {
+        const int side = SideFor(size);
+        QPixmap &image = images_[static_cast<std::size_t>(
+            std::find(kSides.begin(), kSides.end(), side) - kSides.begin())];
+        if (image.isNull()) {
+            QImageReader reader(QStringLiteral(":/kt517-%1.png").arg(side), "png");
+            reader.setAutoDetectImageFormat(false);
+            image = QPixmap::fromImage(reader.read());
+        }
+        return image;
+    }
+
+    std::array<QPixmap, kSides.size()> images_;
+};
 
 } // namespace
 
@@ -109,7 +163,7 @@ extern "C" Q_DECL_EXPORT int kt517RunWindow(int *argc, char **argv) {
         kt517::UseParentConsole();
         return kt517::RunWithoutWindow(commandLine);
     }
-    application->setWindowIcon(WindowIcon());
+    application->setWindowIcon(QIcon(new WindowIconEngine));
     kt517::TKT517f1 KT517f1(*application, commandLine.paths);
     KT517f1.show();
     return application->exec();
