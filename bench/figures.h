@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kt517::bench {
 
@@ -22,6 +23,9 @@ bool ReportFigure(std::string_view name, double measured, Goal goal, double targ
 // time per iteration in seconds under its name, each of its counters under "name/counter".
 // Prints the usual console table as it goes.
 std::map<std::string, double> RunForMedians();
+
+// The median of `values`, the mean of the middle two for an even count; 0 for no values.
+double Median(std::vector<double> values);
 
 // How many minor page faults the process has taken so far: each is a page of memory touched
 // for the first time since the system handed it out, so a side that copies into fresh memory

@@ -40,6 +40,7 @@ extern char **environ;
 namespace {
 
 using kt517::bench::Goal;
+using kt517::bench::Median;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kPageSize = 4 * 1024;
@@ -47,14 +48,6 @@ constexpr std::size_t kPageSize = 4 * 1024;
 // whatever the toolkit does once after start-up are long over by then.
 constexpr auto kRestBeforeReading = std::chrono::milliseconds(1500);
 constexpr auto kStartTimeout = std::chrono::seconds(30);
-
-double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 std::string Contents(const std::string &name) {
     std::ifstream file(name, std::ios::binary);

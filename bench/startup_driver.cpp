@@ -49,6 +49,7 @@
 namespace {
 
 using kt517::bench::Goal;
+using kt517::bench::Median;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPaintTimeout = std::chrono::seconds(30);
@@ -63,15 +64,6 @@ constexpr auto kLookPeriod = std::chrono::milliseconds(5);
 // long at most to wait for that.
 constexpr auto kRestAtEdges = std::chrono::milliseconds(100);
 constexpr auto kEdgeWait = std::chrono::seconds(1);
-
-// 0 for no values.
-double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // A launched program whose standard output comes back through a pipe, line by line.
 class Child {
