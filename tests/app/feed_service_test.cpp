@@ -27,6 +27,7 @@
 #include "file_error.h"
 #include "program_run.h"
 #include "system_answers.h"
+#include "test_entries.h"
 
 using kt517::FeedService;
 using namespace std::chrono_literals;
@@ -36,6 +37,18 @@ namespace {
 QByteArray Document(const QByteArray &value) {
     return QByteArray::fromStdString(ExpectedDocument(value.toStdString()));
 }
+
+#ifdef Q_OS_UNIX
+// The program the checks start: the one built with them, or the one KT517_PROGRAM names, for a
+// copy of the checks run where the build cannot be reached (the unit's confinement test, as a
+// user that may not enter the build's folder).
+QString Program() {
+    static const QString program = qEnvironmentVariableIsSet("KT517_PROGRAM")
+                                       ? qEnvironmentVariable("KT517_PROGRAM")
+                                       : QStringLiteral(KT517_PROGRAM);
+    return program;
+}
+#endif
 
 #ifdef Q_OS_LINUX
 // Where the process `pid` stands with `signal`: held back (blocked by its main thread), caught
@@ -60,11 +73,12 @@ std::optional<SignalState> StateOf(qint64 pid, int signal) {
 
 // Whether the process `pid` is the program itself and not an emulator running it, such as
 // qemu-user: /proc then shows the emulator's own signal mask, which says nothing of the
-// program's.
-bool RunsNatively(qint64 pid) {
-    const QFileInfo running(QStringLiteral("/proc/%1/exe").arg(pid));
-    return running.canonicalFilePath() ==
-           QFileInfo(QStringLiteral(KT517_PROGRAM)).canonicalFilePath();
+// program's. Nullopt once it has ended, when /proc no longer tells what it ran.
+std::optional<bool> RunsNatively(qint64 pid) {
+    const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+    if (running.isEmpty())
+        return std::nullopt;
+    return running == QFileInfo(Program()).canonicalFilePath();
 }
 #endif
 
@@ -78,19 +92,27 @@ class FeedServiceTest : public QObject {
     void cleanup();
     void firstRunAtStartTheNextAfterTheInterval();
     void lastingFailureIsWrittenOnce();
+#ifdef Q_OS_UNIX
     void programRunsAtStartUntilAskedToEnd_data();
     void programRunsAtStartUntilAskedToEnd();
+#endif
+#ifdef Q_OS_LINUX
     void programAskedToEndWhileStartingEndsAsQuitDoes_data();
     void programAskedToEndWhileStartingEndsAsQuitDoes();
+#endif
 
   private:
-    QString folder() const { return dir_->path() + '/'; }
+    QString folder() const;
     std::unique_ptr<FeedService> service(const QString &savePath,
                                          std::chrono::milliseconds interval);
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::string written_;
 };
+
+QString FeedServiceTest::folder() const {
+    return dir_->path() + '/';
+}
 
 void FeedServiceTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -157,22 +179,19 @@ void FeedServiceTest::lastingFailureIsWrittenOnce() {
     QCOMPARE(written_, logged);
 }
 
+// The requests to end are signals on POSIX; Windows asks otherwise.
+#ifdef Q_OS_UNIX
 void FeedServiceTest::programRunsAtStartUntilAskedToEnd_data() {
     QTest::addColumn<int>("signal");
     QTest::addColumn<QString>("locale"); // LC_ALL, or empty for the C locale
     QTest::addColumn<QByteArray>("value");
-#ifdef Q_OS_UNIX
     QTest::newRow("SIGTERM") << SIGTERM << QString() << QByteArray("22.5");
     QTest::newRow("SIGINT") << SIGINT << QString() << QByteArray("22.5");
     // The separator follows the regional settings, as in the window.
     QTest::newRow("SIGHUP, German locale") << SIGHUP << "de_DE.UTF-8" << QByteArray("22,5");
-#endif
 }
 
 void FeedServiceTest::programRunsAtStartUntilAskedToEnd() {
-#ifndef Q_OS_UNIX
-    QSKIP("the requests to end are signals on POSIX; Windows asks otherwise");
-#else
     QFETCH(int, signal);
     QFETCH(QString, locale);
     QFETCH(QByteArray, value);
@@ -183,8 +202,7 @@ void FeedServiceTest::programRunsAtStartUntilAskedToEnd() {
         environment.insert(QStringLiteral("LC_ALL"), locale);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QDir::rootPath());
-    process.start(QStringLiteral(KT517_PROGRAM),
-                  {"--service", "--load-path", folder(), "--save-path", folder()});
+    process.start(Program(), {"--service", "--load-path", folder(), "--save-path", folder()});
     QVERIFY(process.waitForStarted());
     // The document of the first run is there long before the second run would be due.
     QTRY_COMPARE_WITH_TIMEOUT(Contents(folder() + "kt517.xml"), Document(value), 30000);
@@ -197,25 +215,22 @@ void FeedServiceTest::programRunsAtStartUntilAskedToEnd() {
     QCOMPARE(process.readAllStandardError(), QByteArray());
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"index.htm", "kt517.xml"}));
-#endif
 }
+#endif
 
+// The check watches the program's signal mask in /proc.
+#ifdef Q_OS_LINUX
 void FeedServiceTest::programAskedToEndWhileStartingEndsAsQuitDoes_data() {
     QTest::addColumn<QStringList>("mode");
     QTest::addColumn<int>("signal");
-#ifdef Q_OS_LINUX
     QTest::newRow("service, SIGTERM") << QStringList{"--service"} << SIGTERM;
     QTest::newRow("service, SIGINT") << QStringList{"--service"} << SIGINT;
     QTest::newRow("service, SIGHUP") << QStringList{"--service"} << SIGHUP;
     QTest::newRow("window, SIGTERM") << QStringList() << SIGTERM;
     QTest::newRow("once, SIGTERM") << QStringList{"--once"} << SIGTERM;
-#endif
 }
 
 void FeedServiceTest::programAskedToEndWhileStartingEndsAsQuitDoes() {
-#ifndef Q_OS_LINUX
-    QSKIP("the test watches the program's signal mask in /proc");
-#else
     QFETCH(QStringList, mode);
     QFETCH(int, signal);
     QVERIFY(WriteContents(folder() + "index.htm", PageWith("72.5 F")));
@@ -225,18 +240,20 @@ void FeedServiceTest::programAskedToEndWhileStartingEndsAsQuitDoes() {
     // The request is sent once the program holds it back, before its event loop runs; while the
     // system still loads the program's libraries, it would take the default action as it does
     // for any program. Watching from outside may miss that moment; then the program is ended
-    // as usual and started again.
+    // as usual and started again; so is one that has ended before it could be watched.
     for (int attempt = 0; attempt < 20; ++attempt) {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(QDir::rootPath());
-        process.start(QStringLiteral(KT517_PROGRAM),
+        process.start(Program(),
                       mode + QStringList{"--load-path", folder(), "--save-path", folder()});
         QVERIFY(process.waitForStarted());
-        if (!RunsNatively(process.processId())) {
+        if (const std::optional<bool> native = RunsNatively(process.processId());
+            native && !*native) {
             process.kill();
             process.waitForFinished(30000);
-            QSKIP("the program runs under an emulator, whose signal mask is all /proc shows");
+            KT517_SKIP_ENTRY(
+                "the program runs under an emulator, whose signal mask is all /proc shows");
         }
         std::optional<SignalState> state;
         QDeadlineTimer patience(30000);
@@ -262,8 +279,8 @@ void FeedServiceTest::programAskedToEndWhileStartingEndsAsQuitDoes() {
         return;
     }
     QFAIL("the program never held the request back while it started");
-#endif
 }
+#endif
 
-QTEST_GUILESS_MAIN(FeedServiceTest)
+KT517_GUILESS_TEST_MAIN(FeedServiceTest)
 #include "feed_service_test.moc"

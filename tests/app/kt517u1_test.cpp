@@ -616,7 +616,10 @@ void WindowTest::markerShowsMnemonics_data() {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("underlined");
     QTest::newRow("plain") << QByteArray("xx22.5xx") << "xx22.5xx" << false;
+#ifndef _WIN32
+    // Windows hides the underlines until the user holds Alt, as its own labels do.
     QTest::newRow("ampersand underlines the next") << QByteArray("xx&a.5xx") << "xxa.5xx" << true;
+#endif
     QTest::newRow("doubled ampersand draws one") << QByteArray("xxa&&bxx") << "xxa&bxx" << false;
     QTest::newRow("empty value") << QByteArray("xxxx") << "xxxx" << false;
 }
@@ -626,11 +629,6 @@ void WindowTest::markerShowsMnemonics() {
     QFETCH(QString, shown);
     QFETCH(bool, underlined);
     auto *label = child<QLabel>("laTmp");
-#ifdef _WIN32
-    // Windows hides the underlines until the user holds Alt, as its own labels do.
-    if (underlined)
-        QSKIP("Windows draws mnemonic underlines only while Alt is held");
-#endif
 
     window_->setMarker(marker.toStdString());
 

@@ -81,11 +81,13 @@ class OnceTest : public QObject {
     void failures();
     void pageAtThePanesCapacity_data();
     void pageAtThePanesCapacity();
+#ifdef Q_OS_UNIX
     void readOnlyDocumentAsAnUnprivilegedUser();
+#endif
     void helpAndVersion();
 
   private:
-    QString folder() const { return dir_->path() + '/'; }
+    QString folder() const;
     // `fileSizeLimit`, when not 0, is the program's limit in bytes for the files it writes.
     Ended once(const QStringList &options, const QProcessEnvironment &environment = Headless(),
                qint64 fileSizeLimit = 0);
@@ -93,6 +95,10 @@ class OnceTest : public QObject {
     std::unique_ptr<QTemporaryDir> dir_;
     QLocale startLocale_;
 };
+
+QString OnceTest::folder() const {
+    return dir_->path() + '/';
+}
 
 void OnceTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -265,15 +271,14 @@ void OnceTest::pageAtThePanesCapacity() {
     QCOMPARE(Contents(folder() + "kt517.xml"), status == 0 ? Document("22.5") : QByteArray());
 }
 
+// Permission bits and users of their own are POSIX's.
+#ifdef Q_OS_UNIX
 void OnceTest::readOnlyDocumentAsAnUnprivilegedUser() {
-#ifndef Q_OS_UNIX
-    QSKIP("permission bits and users of their own are POSIX's");
-#else
     // Permission bits stop nothing for root: as root, the program runs as nobody, from a copy
     // that nobody may reach, in a folder anybody may write.
     const passwd *nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
     if (::geteuid() == 0 && nobody == nullptr)
-        QSKIP("no unprivileged user to run as");
+        KT517_SKIP_ENTRY("no unprivileged user to run as");
     QTemporaryDir programDir;
     const QString program = programDir.path() + "/kt517";
     QVERIFY(QFile::copy(kProgram, program));
@@ -304,8 +309,8 @@ void OnceTest::readOnlyDocumentAsAnUnprivilegedUser() {
                             SystemText(EACCES) + '\n');
     QCOMPARE(ended.status, 2);
     QCOMPARE(Contents(folder() + "kt517.xml"), QByteArray("old"));
-#endif
 }
+#endif
 
 void OnceTest::helpAndVersion() {
     QProcess process;

@@ -18,18 +18,19 @@
 #endif
 
 #include "program_run.h"
+#include "test_entries.h"
 
 namespace {
 
 const QString kProgram = QStringLiteral(KT517_PROGRAM);
 
+#ifndef _WIN32
 // Stands for the test's folder in a table row, which is made before the folder is.
 const QString kFolder = QStringLiteral("<folder>");
 
 const QByteArray kNeedsDisplay = "kt517: the window needs a display, and none could be opened; "
                                  "without one, use --once or --service (see --help).\n";
 
-#ifndef _WIN32
 // The libraries the program's process mapped, as the dynamic loader reports them (glibc's
 // LD_DEBUG=files, on standard error): each "file=NAME [0];" line, loaded at start or later.
 QStringList LoadedLibraries(const QByteArray &err) {
@@ -59,17 +60,25 @@ class ProgramStartTest : public QObject {
     void init();
     void usageErrorsNeedNoDisplay_data();
     void usageErrorsNeedNoDisplay();
+#ifndef _WIN32
     void windowWithoutADisplaySaysWhatToRunInstead_data();
     void windowWithoutADisplaySaysWhatToRunInstead();
+#endif
     void toolkitOptionsReachTheWindow();
+#ifndef _WIN32
     void modesWithoutAWindowLoadNoWindowLibrary_data();
     void modesWithoutAWindowLoadNoWindowLibrary();
+#endif
     void programWithoutItsWindowModule();
 
   private:
-    QString folder() const { return dir_->path() + '/'; }
+    QString folder() const;
     std::unique_ptr<QTemporaryDir> dir_;
 };
+
+QString ProgramStartTest::folder() const {
+    return dir_->path() + '/';
+}
 
 void ProgramStartTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -103,6 +112,9 @@ void ProgramStartTest::usageErrorsNeedNoDisplay() {
     QCOMPARE(ended.status, 2);
 }
 
+// Windows always has its window system, and Qt itself shows a platform plugin that cannot be
+// loaded there in a message box, as a Windows program without a console should.
+#ifndef _WIN32
 void ProgramStartTest::windowWithoutADisplaySaysWhatToRunInstead_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("display"); // DISPLAY, or empty for none
@@ -114,11 +126,6 @@ void ProgramStartTest::windowWithoutADisplaySaysWhatToRunInstead_data() {
 }
 
 void ProgramStartTest::windowWithoutADisplaySaysWhatToRunInstead() {
-#ifdef _WIN32
-    // There the window system is always at hand, and Qt itself shows a platform plugin that
-    // cannot be loaded in a message box, as a Windows program without a console should.
-    QSKIP("Windows always has its window system");
-#endif
     QFETCH(QStringList, options);
     QFETCH(QString, display);
     QProcessEnvironment environment = Headless();
@@ -131,6 +138,7 @@ void ProgramStartTest::windowWithoutADisplaySaysWhatToRunInstead() {
     QCOMPARE(ended.out, QByteArray());
     QCOMPARE(ended.status, 2);
 }
+#endif
 
 void ProgramStartTest::toolkitOptionsReachTheWindow() {
     QProcessEnvironment environment = Headless();
@@ -154,6 +162,8 @@ void ProgramStartTest::toolkitOptionsReachTheWindow() {
 #endif
 }
 
+// Windows' installer test runs the installed program without the GUI libraries.
+#ifndef _WIN32
 void ProgramStartTest::modesWithoutAWindowLoadNoWindowLibrary_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("status");
@@ -169,9 +179,6 @@ void ProgramStartTest::modesWithoutAWindowLoadNoWindowLibrary_data() {
 }
 
 void ProgramStartTest::modesWithoutAWindowLoadNoWindowLibrary() {
-#ifdef _WIN32
-    QSKIP("the installer's test runs the installed program without the GUI libraries");
-#else
     QFETCH(QStringList, options);
     QFETCH(int, status);
     options.replaceInStrings(kFolder, folder());
@@ -196,8 +203,8 @@ void ProgramStartTest::modesWithoutAWindowLoadNoWindowLibrary() {
     const QStringList loaded = LoadedLibraries(err);
     QVERIFY2(loaded.contains(QLatin1String("libQt6Core.so.6")), qPrintable(loaded.join(' ')));
     QCOMPARE(WindowLibraries(loaded), QStringList());
-#endif
 }
+#endif
 
 void ProgramStartTest::programWithoutItsWindowModule() {
     // The program file alone, as an installation that lost the module leaves it.
@@ -233,5 +240,5 @@ void ProgramStartTest::programWithoutItsWindowModule() {
 #endif
 }
 
-QTEST_GUILESS_MAIN(ProgramStartTest)
+KT517_GUILESS_TEST_MAIN(ProgramStartTest)
 #include "program_start_test.moc"

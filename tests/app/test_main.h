@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "application.h"
+#include "test_entries.h"
 
 // The application object the test runs under.
 inline kt517::Application *TestApplication() {
@@ -21,10 +22,11 @@ inline int OpenDialogs() {
     return count;
 }
 
-// QTEST_MAIN with the program's own application object, which reports failed runs.
+// QTEST_MAIN with the program's own application object, which reports failed runs, and the
+// entries of test_entries.h.
 #define KT517_TEST_MAIN(TestClass)                                                                 \
     int main(int argc, char *argv[]) {                                                             \
         kt517::Application application(argc, argv);                                                \
         TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        return kt517test::RunChecks(test, argc, argv);                                             \
     }
