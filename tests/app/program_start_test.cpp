@@ -70,6 +70,9 @@ class ProgramStartTest : public QObject {
     void modesWithoutAWindowLoadNoWindowLibrary();
 #endif
     void programWithoutItsWindowModule();
+#ifndef _WIN32
+    void windowModuleThatDoesNotFitTheLibraries();
+#endif
 
   private:
     QString folder() const;
@@ -239,6 +242,34 @@ void ProgramStartTest::programWithoutItsWindowModule() {
                              ": cannot open shared object file: " + std::strerror(ENOENT) + '\n');
 #endif
 }
+
+#ifndef _WIN32
+void ProgramStartTest::windowModuleThatDoesNotFitTheLibraries() {
+    // The program beside a module whose window calls a function that no library installed has,
+    // as a module built for another version of the toolkit does; only binding every name as it
+    // is loaded finds that before the window has begun.
+    QTemporaryDir programDir;
+    QVERIFY(programDir.isValid());
+    const QString bin = programDir.path() + "/bin/";
+    const QString program = bin + QFileInfo(kProgram).fileName();
+    const QString module = bin + KT517_WINDOW_MODULE;
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QDir().mkpath(QDir::cleanPath(QFileInfo(module).absolutePath())));
+    QVERIFY(QFile::copy(kProgram, program));
+    QVERIFY(QFile::copy(KT517_UNFITTING_WINDOW, module));
+    QProcessEnvironment environment = Headless();
+    // Which binds every name at once however the module is loaded.
+    environment.remove(QStringLiteral("LD_BIND_NOW"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+
+    const Ended window = RunToEnd(process, program, {"-platform", "offscreen"});
+    QCOMPARE(window.err, "kt517: Cannot load the window: " + QFile::encodeName(module) +
+                             ": undefined symbol: kt517FunctionNoLibraryHas\n");
+    QCOMPARE(window.out, QByteArray());
+    QCOMPARE(window.status, 2);
+}
+#endif
 
 KT517_GUILESS_TEST_MAIN(ProgramStartTest)
 #include "program_start_test.moc"
