@@ -65,6 +65,7 @@ class ProgramStartTest : public QObject {
     void windowWithoutADisplaySaysWhatToRunInstead();
 #endif
     void toolkitOptionsReachTheWindow();
+    void toolkitMessagesAfterStartReachStandardError();
 #ifndef _WIN32
     void modesWithoutAWindowLoadNoWindowLibrary_data();
     void modesWithoutAWindowLoadNoWindowLibrary();
@@ -163,6 +164,28 @@ void ProgramStartTest::toolkitOptionsReachTheWindow() {
     for (const char *library : {"kt517window.so", "libQt6Widgets.so.6", "libqoffscreen.so"})
         QVERIFY2(loaded.contains(QLatin1String(library)), library);
 #endif
+}
+
+void ProgramStartTest::toolkitMessagesAfterStartReachStandardError() {
+    // A style sheet that is not there, which the toolkit says once it styles the window, after
+    // the start-up whose messages the program holds back.
+    const QString sheet = folder() + "missing.qss";
+    QProcessEnvironment environment = Headless();
+    // Where standard error is no terminal, the toolkit may prefer the system's log.
+    environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
+    process.start(kProgram, {"-platform", "offscreen", "-stylesheet", sheet});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    while (!err.contains(QFile::encodeName(sheet)) && process.waitForReadyRead(30000))
+        err += process.readAll();
+    const bool running = process.state() == QProcess::Running;
+    process.kill();
+    process.waitForFinished();
+    QVERIFY2(err.contains(QFile::encodeName(sheet)), err);
+    QVERIFY(running);
 }
 
 // Windows' installer test runs the installed program without the GUI libraries.
