@@ -9,15 +9,21 @@
 #   - the installed program's --service writes the document and ends with status 0 when the
 #     manager stops it.
 # Where no user manager runs and this is root, one is started for an unprivileged user beside
-# the test (with_user_manager.sh); elsewhere the test is skipped.
+# the test (with_user_manager.sh), and what that user runs is copied where it may read it: the
+# build may lie in a folder only its owner may enter. Elsewhere the test is skipped. Each
+# setting that does not take effect fails the test; one whose forbidden call is refused here
+# even without the settings cannot be checked, and once every other check has passed the test
+# ends as skipped, naming it.
 #
 # Usage: user_unit_confinement_test.sh BUILD_FOLDER PROBE SERVICE_TEST
+# (KT517_INSTALLED, where set, names the installed files, and BUILD_FOLDER is not used.)
 set -euo pipefail
 
-build=$(realpath "$1")
+build=$1
 probe=$(realpath "$2")
 service_test=$(realpath "$3")
 self=$(realpath "$0")
+helpers=$(dirname "$self")
 
 skip() {
     echo "SKIP: $*"
@@ -30,26 +36,31 @@ machine_of() { od -An -j18 -N2 -tu2 "$1" | tr -d ' '; }
 [ "$(machine_of "$probe")" = "$(machine_of "$BASH")" ] ||
     skip "the programs are built for another processor, and their emulator cannot run confined"
 
+. "$helpers/test_helpers.sh"
+
 if ! systemctl --user show-environment >/dev/null 2>&1; then
     [ -z "${KT517_OWN_USER_MANAGER-}" ] || skip "the user manager started for the test is not reachable"
     [ "$(id -u)" -eq 0 ] || skip "no user service manager runs here"
-    # As nobody: the build must be open to that user.
-    for file in "$probe" "$service_test" "$build/app/kt517" "$self"; do
+    # As nobody, from copies in the test's own folder, opened to every user: the installed
+    # files, made here as root, the probe, the service's tests and this test with its helpers.
+    chmod 755 "$work"
+    cmake --install "$build" --prefix "$work/prefix" >/dev/null
+    copy=$work/tests
+    mkdir "$copy"
+    cp "$probe" "$service_test" "$self" "$helpers/test_helpers.sh" "$copy/"
+    chmod -R a+rX "$work"
+    for file in "$copy/${probe##*/}" "$copy/${service_test##*/}" "$copy/${self##*/}" \
+        "$work/prefix/bin/kt517"; do
         setpriv --reuid=65534 --regid=65534 --clear-groups test -r "$file" ||
-            skip "$file is out of an unprivileged user's reach"
+            fail "$file, copied for an unprivileged user, is out of that user's reach"
     done
-    # The installed files are made here, as root, where the build may write.
-    prefix=$(mktemp -d)
-    trap 'rm -rf "$prefix"' EXIT
-    chmod 755 "$prefix"
-    cmake --install "$build" --prefix "$prefix" >/dev/null
+    [ "$failures" -eq 0 ] || exit 1
     status=0
-    bash "$(dirname "$self")/with_user_manager.sh" 65534 65534 env KT517_OWN_USER_MANAGER=1 \
-        KT517_INSTALLED="$prefix" bash "$self" "$build" "$probe" "$service_test" || status=$?
+    bash "$helpers/with_user_manager.sh" 65534 65534 env KT517_OWN_USER_MANAGER=1 \
+        KT517_INSTALLED="$work/prefix" bash "$copy/${self##*/}" - "$copy/${probe##*/}" \
+        "$copy/${service_test##*/}" || status=$?
     exit "$status"
 fi
-
-. "$(dirname "${BASH_SOURCE[0]}")/test_helpers.sh"
 
 prefix=${KT517_INSTALLED-}
 if [ -z "$prefix" ]; then
@@ -73,7 +84,9 @@ run() {
     systemd-run --user --wait --pipe --quiet --collect --setenv=ASAN_OPTIONS=detect_leaks=0 "$@"
 }
 
-# Each forbidden call: through without the settings, refused with them. Local sockets stay.
+# Each forbidden call: through without the settings, refused with them. Local sockets stay. A
+# call refused without the settings too shows nothing of its setting.
+unchecked=()
 run "$probe" >"$work/free"
 run "${properties[@]}" "$probe" >"$work/confined"
 paste -d '|' "$work/free" "$work/confined" | while IFS='|' read -r free confined; do
@@ -91,7 +104,7 @@ while read -r setting outcome; do
         ;;
     *)
         if [ "$outcome" != allowed ]; then
-            echo "not checkable here: $setting's call is refused even without the settings"
+            unchecked+=("$setting")
         elif [ "$confined" = allowed ]; then
             fail "$setting does not take effect: its call went through"
         fi
@@ -99,8 +112,9 @@ while read -r setting outcome; do
     esac
 done <"$work/free"
 
-# The service's tests, confined.
-run "${properties[@]}" "$service_test" >"$work/service_test.log" 2>&1 ||
+# The service's tests, confined, with the installed program.
+run "${properties[@]}" --setenv=KT517_PROGRAM="$prefix/bin/kt517" "$service_test" \
+    >"$work/service_test.log" 2>&1 ||
     fail "the service's tests fail with the unit's settings: $(tail -20 "$work/service_test.log")"
 
 # The installed program as the unit runs it, stopped by the manager.
@@ -124,4 +138,8 @@ status=0
 wait "$service" || status=$?
 [ "$status" -eq 0 ] || fail "the confined service, stopped, ended with $status: $(cat "$work/service.log")"
 
+[ "$failures" -eq 0 ] || exit 1
+[ ${#unchecked[@]} -eq 0 ] ||
+    skip "every other setting takes effect; not checked, their calls being refused here even" \
+        "without the settings: ${unchecked[*]}"
 passed
