@@ -3,8 +3,9 @@
 # The installed user unit's confinement takes effect under a user's own service manager, and
 # the service works within it. With the unit's settings (those of its [Service] section that
 # are not its command and start), run through `systemd-run --user`:
-#   - the probe's forbidden calls are refused where they go through without the settings, and
-#     local sockets still work;
+#   - the probe's forbidden calls are refused where they go through without the settings, the
+#     system-call filter's by failing the call, not by ending the process, and local sockets
+#     still work;
 #   - the service's own tests pass;
 #   - the installed program's --service writes the document and ends with status 0 when the
 #     manager stops it.
@@ -12,8 +13,8 @@
 # the test (with_user_manager.sh), and what that user runs is copied where it may read it: the
 # build may lie in a folder only its owner may enter. Elsewhere the test is skipped. Each
 # setting that does not take effect fails the test; one whose forbidden call is refused here
-# even without the settings cannot be checked, and once every other check has passed the test
-# ends as skipped, naming it.
+# even without the settings, or that the probe does not try, cannot be checked, and once every
+# other check has passed the test ends as skipped, naming it.
 #
 # Usage: user_unit_confinement_test.sh BUILD_FOLDER PROBE SERVICE_TEST
 # (KT517_INSTALLED, where set, names the installed files, and BUILD_FOLDER is not used.)
@@ -104,13 +105,23 @@ while read -r setting outcome; do
         ;;
     *)
         if [ "$outcome" != allowed ]; then
-            unchecked+=("$setting")
+            unchecked+=("$setting, whose call is refused here even without the settings")
         elif [ "$confined" = allowed ]; then
             fail "$setting does not take effect: its call went through"
         fi
         ;;
     esac
 done <"$work/free"
+# A call that the filter refuses fails with an error, rather than ending the process.
+case $(awk '$1 == "SystemCallFilter" { $1 = ""; print substr($0, 2) }' "$work/confined") in
+"refused: ended by"*) fail "SystemCallErrorNumber does not take effect: the filter ends the process" ;;
+esac
+# A setting of the unit that the probe tries no call of is not checked either.
+for property in "${properties[@]}"; do
+    name=${property%%=*}
+    [ "$property" = -p ] || [ "$name" = SystemCallErrorNumber ] ||
+        grep -qE "^$name[( ]" "$work/free" || unchecked+=("$name, which the probe does not try")
+done
 
 # The service's tests, confined, with the installed program.
 run "${properties[@]}" --setenv=KT517_PROGRAM="$prefix/bin/kt517" "$service_test" \
@@ -140,6 +151,6 @@ wait "$service" || status=$?
 
 [ "$failures" -eq 0 ] || exit 1
 [ ${#unchecked[@]} -eq 0 ] ||
-    skip "every other setting takes effect; not checked, their calls being refused here even" \
-        "without the settings: ${unchecked[*]}"
+    skip "every other setting takes effect; not checked: $(printf '%s; ' "${unchecked[@]}" |
+        sed 's/; $//')"
 passed
