@@ -24,7 +24,6 @@
 
 #include "expected_texts.h"
 #include "feed_service.h"
-#include "file_error.h"
 #include "program_run.h"
 #include "system_answers.h"
 #include "test_entries.h"
@@ -153,7 +152,7 @@ void FeedServiceTest::lastingFailureIsWrittenOnce() {
     QTRY_VERIFY(feed->runs() >= 50);
 
     const std::string failure =
-        CannotCreateMessage(kt517::FullPathOf((missing + "kt517.xml").toStdString()),
+        CannotCreateMessage(ExpectedFullPath((missing + "kt517.xml").toStdString()),
                             kSystemCodes.missingFolder) +
         ".\n";
     QCOMPARE(written_, failure);

@@ -24,7 +24,6 @@
 #include "application.h"
 #include "decimal_separator.h"
 #include "expected_texts.h"
-#include "file_error.h"
 #include "kt517u1.h"
 #include "mnemonic_label.h"
 #include "regional_settings.h"
@@ -441,7 +440,7 @@ void WindowTest::failedOpenShowsTheDialog() {
     }
     // The page is held as its writer holds it while rewriting it.
     const std::string expected =
-        CannotOpenMessage(kt517::FullPathOf(sourcePath().toStdString()), kSystemCodes.heldPage) +
+        CannotOpenMessage(ExpectedFullPath(sourcePath().toStdString()), kSystemCodes.heldPage) +
         ".";
     QMessageBox *dialog = checkedDialog(QString::fromStdString(expected));
     QVERIFY(dialog != nullptr);
@@ -466,7 +465,7 @@ void WindowTest::failedCreateShowsTheDialog() {
     doIt();
 
     const std::string expected =
-        CannotCreateMessage(kt517::FullPathOf((missing + "kt517.xml").toStdString()),
+        CannotCreateMessage(ExpectedFullPath((missing + "kt517.xml").toStdString()),
                             kSystemCodes.missingFolder) +
         ".";
     QVERIFY(checkedDialog(QString::fromStdString(expected)) != nullptr);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -21,7 +22,6 @@
 
 #include "command_line.h"
 #include "expected_texts.h"
-#include "file_error.h"
 #include "kt517u1.h"
 #include "program_run.h"
 #include "regional_settings.h"
@@ -212,12 +212,16 @@ void OnceTest::failures_data() {
     QTest::newRow("missing page") << QByteArray("72.5 F") << in << QString() << 1 << missingPage
                                   << qint64{0};
     const QString out = QDir::tempPath() + "/kt517-no-such-folder/";
-    QTest::newRow("missing folder") << QByteArray("72.5 F") << QString() << out << 2
-                                    << "Cannot create file \"" +
-                                           QByteArray::fromStdString(kt517::FullPathOf(
-                                               (out + "kt517.xml").toLocal8Bit().toStdString())) +
-                                           "\". " + SystemText(kMissingFolder) + '\n'
-                                    << qint64{0};
+    // The full path as the standard library makes it, not as the program does.
+    const std::string outPath =
+        std::filesystem::path((out + "kt517.xml").toLocal8Bit().toStdString())
+            .lexically_normal()
+            .string();
+    QTest::newRow("missing folder")
+        << QByteArray("72.5 F") << QString() << out << 2
+        << "Cannot create file \"" + QByteArray::fromStdString(outPath) + "\". " +
+               SystemText(kMissingFolder) + '\n'
+        << qint64{0};
     QTest::newRow("overflow") << QByteArray("2E38 F") << QString() << QString() << 2
                               << QByteArray("Floating point overflow.\n") << qint64{0};
 #ifdef Q_OS_UNIX

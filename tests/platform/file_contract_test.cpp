@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "file_error.h"
 #include "output_file.h"
 #include "run_error.h"
 #include "source_file.h"
@@ -96,6 +95,11 @@ TEST_F(FileContractTest, AFailedReadOrReplacementChangesNothing) {
          "missing/kt517.xml",
          kSystemCodes.missingFolder,
          {}},
+        {"a document in a missing folder, named through \".\" and \"..\"",
+         Call::ReplaceDocument,
+         "./missing/../missing/kt517.xml",
+         kSystemCodes.missingFolder,
+         {}},
         {"a read-only document", Call::ReplaceDocument, "kt517.xml", kSystemCodes.readOnly,
          [](const std::string &folder) {
              MakeReadOnly(folder, folder + "kt517.xml");
@@ -135,7 +139,7 @@ TEST_F(FileContractTest, AFailedReadOrReplacementChangesNothing) {
         const auto before = Snapshot(folder);
         {
             const InFolder inFolder(folder);
-            const std::string path = kt517::FullPathOf(c.name);
+            const std::string path = ExpectedFullPath(c.name);
             const auto call = [&c] {
                 if (c.call == Call::ReadPage)
                     kt517::LoadSourceFile(c.name, kCapacity);
@@ -184,7 +188,7 @@ TEST_F(FileContractTest, ANameThatNamesNoFileGivesOneMessageWhateverFailedBefore
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string expected = CannotCreateMessage(kt517::FullPathOf(c.name), c.code);
+        const std::string expected = CannotCreateMessage(ExpectedFullPath(c.name), c.code);
         for (const bool afterOthers : {false, true}) {
             SCOPED_TRACE(afterOthers ? "after other failures" : "first");
             if (afterOthers)

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "system_answers.h"
 
-#include "file_error.h"
+#include <filesystem>
 
-std::string SystemTextOf(std::uint32_t code) {
-    // The kind plays no part in the text.
-    return kt517::SystemErrorText({kt517::platform::FailureKind::Other, code});
+std::string ExpectedFullPath(const std::string &name) {
+    // The system expands no empty name: the message shows it as it stands.
+    if (name.empty())
+        return name;
+    return (std::filesystem::current_path() / name).lexically_normal().string();
 }
 
 std::string CannotOpenMessage(const std::string &path, std::uint32_t code) {

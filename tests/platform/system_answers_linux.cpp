@@ -2,6 +2,7 @@
 #include "system_answers.h"
 
 #include <cerrno>
+#include <cstring>
 
 const SystemCodes kSystemCodes = {
     .missingFile = ENOENT,
@@ -12,3 +13,10 @@ const SystemCodes kSystemCodes = {
     .emptyName = ENOENT,
     .endsInSeparator = EISDIR,
 };
+
+std::string SystemTextOf(std::uint32_t code) {
+    std::string text = std::strerror(static_cast<int>(code));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}

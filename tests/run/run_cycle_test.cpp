@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "expected_texts.h"
-#include "file_error.h"
 #include "memory_window.h"
 #include "pane_text.h"
 #include "run_cycle.h"
@@ -283,7 +282,7 @@ TEST_F(ValueLineTest, TheValueFromThePageIsMadeSafeForUtf8Xml) {
 TEST_F(RunCycleTest, SavingIntoAMissingFolderFailsButThePaneShowsTheNewDocument) {
     writeFile("index.htm", Page("72.5 F"));
     window.savePath = folder() + "missing/";
-    const std::string expected = CannotCreateMessage(kt517::FullPathOf(pathOf("missing/kt517.xml")),
+    const std::string expected = CannotCreateMessage(ExpectedFullPath(pathOf("missing/kt517.xml")),
                                                      kSystemCodes.missingFolder);
     EXPECT_THAT([&] { ProcessSource(window); }, ThrowsMessage<kt517::RunError>(StrEq(expected)));
     EXPECT_EQ(window.output, ExpectedDocument("22.5"));
@@ -302,7 +301,7 @@ TEST_F(RunCycleTest, APageReachedThroughALinkToADeviceOrFifoPublishesNothing) {
         std::filesystem::create_symlink(target, pathOf("index.htm"));
         EXPECT_THAT([&] { ProcessSource(window); },
                     ThrowsMessage<kt517::RunError>(
-                        StrEq(CannotOpenMessage(kt517::FullPathOf(pathOf("index.htm")), ELOOP))));
+                        StrEq(CannotOpenMessage(ExpectedFullPath(pathOf("index.htm")), ELOOP))));
         EXPECT_EQ(window.output, "previous document");
         EXPECT_EQ(readFile("kt517.xml"), "previous document");
     }
