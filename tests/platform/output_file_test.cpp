@@ -65,6 +65,20 @@ std::string InPlace(const std::string &document, std::size_t oldSize) {
                                      : document;
 }
 
+// Where `seen` first differs from `expected`, or empty when they are the same: a failure then
+// shows the bytes around it, not two files of many kilobytes whole.
+std::string FirstDifference(const std::string &seen, const std::string &expected) {
+    if (seen == expected)
+        return {};
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(seen.begin(), seen.end(), expected.begin(), expected.end()).first -
+        seen.begin());
+    const std::size_t from = at < 8 ? 0 : at - 8;
+    return "byte " + std::to_string(at) + " of " + std::to_string(seen.size()) + " (" +
+           std::to_string(expected.size()) + " expected): \"" + seen.substr(from, 16) +
+           "\" where \"" + expected.substr(from, 16) + "\" was expected";
+}
+
 // Sets the process's file-creation mask for one test.
 class UmaskScope {
   public:
@@ -119,6 +133,29 @@ class OutputFileTest : public TempFolderTest {
         fs::permissions(folder(), static_cast<fs::perms>(writable ? 0777 : 0555));
     }
 
+    // A first document, made in a child set up as `child` asks when there is one, holds the
+    // bytes and has the mode creating it directly gives under each mask.
+    void expectTheModesCreationGives(const std::optional<ChildOptions> &child) const {
+        const struct Case {
+            mode_t umask;
+            unsigned mode;
+        } cases[] = {{022, 0644}, {027, 0640}, {0, 0666}, {077, 0600}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
+            const std::string name = "kt517-" + std::to_string(c.umask) + ".xml";
+            UmaskScope scope(c.umask);
+            if (child)
+                RunInChild(*child, [&] { ReplaceOutputFile(pathOf(name), kNewDocument); });
+            else
+                ReplaceOutputFile(pathOf(name), kNewDocument);
+            EXPECT_EQ(readFile(name), kNewDocument);
+            EXPECT_EQ(ModeOf(pathOf(name)), c.mode);
+            EXPECT_EQ(::umask(c.umask), c.umask) << "the mask was left changed";
+            fs::remove(pathOf(name));
+            EXPECT_THAT(names(), testing::IsEmpty());
+        }
+    }
+
   private:
     // Walks by hand: the library's walk asks where each link leads and gives up on a loop.
     void addEntries(const fs::path &root, const std::string &prefix, Snapshot &entries) const {
@@ -142,21 +179,15 @@ class OutputFileTest : public TempFolderTest {
 };
 
 TEST_F(OutputFileTest, NewFileHoldsTheBytesWithTheModeCreationGives) {
-    const struct Case {
-        mode_t umask;
-        unsigned mode;
-    } cases[] = {{022, 0644}, {027, 0640}, {0, 0666}, {077, 0600}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
-        const std::string name = "kt517-" + std::to_string(c.umask) + ".xml";
-        UmaskScope scope(c.umask);
-        ReplaceOutputFile(pathOf(name), kNewDocument);
-        EXPECT_EQ(readFile(name), kNewDocument);
-        EXPECT_EQ(ModeOf(pathOf(name)), c.mode);
-        EXPECT_EQ(::umask(c.umask), c.umask) << "the mask was left changed";
-        fs::remove(pathOf(name));
-        EXPECT_THAT(names(), testing::IsEmpty());
-    }
+    expectTheModesCreationGives(std::nullopt);
+}
+
+TEST_F(OutputFileTest, NewFileMadeFromANamedCopyHasTheModeCreationGives) {
+    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    // A file system without nameless files: the copy is made under a name of its own, and
+    // still as creating the document directly would make it, never for its owner alone.
+    expectTheModesCreationGives(Failing(FailingCall::kCreateUnnamed, EOPNOTSUPP));
 }
 
 TEST_F(OutputFileTest, ReplacedFileKeepsItsPermissionBits) {
@@ -228,16 +259,23 @@ TEST_F(OutputFileTest, ReplacementThatCannotKeepTheOwnerOrGroupIsWrittenInPlace)
         gid_t group;
         unsigned mode;
         bool inPlace;
+        // A second name, a hard link: only root is held back by one (see
+        // AsRootAFileWithOtherNamesIsWrittenInPlaceOnlyWhereNoOtherUserMayWrite).
+        bool secondName = false;
     } cases[] = {
         {"the user's, in a group the user is not in", kTestUser.user, kOtherGroup, 0640, true},
         {"another user's, in the user's own group", kWebServer.user, kTestUser.group, 0660, true},
         {"the user's, in its other group", kTestUser.user, kWebServer.group, 0640, false},
         {"the user's, in its own group", kTestUser.user, kTestUser.group, 0604, false},
+        {"the user's, in a group the user is not in, with a second name", kTestUser.user,
+         kOtherGroup, 0640, true, true},
     };
     shareFolder(true);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile("kt517.xml", kOldDocument);
+        if (c.secondName)
+            fs::create_hard_link(pathOf("kt517.xml"), pathOf("elsewhere.xml"));
         ASSERT_EQ(::chown(pathOf("kt517.xml").c_str(), c.owner, c.group), 0);
         fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(c.mode));
         const ino_t oldFile = StatusOf(pathOf("kt517.xml")).st_ino;
@@ -250,7 +288,13 @@ TEST_F(OutputFileTest, ReplacementThatCannotKeepTheOwnerOrGroupIsWrittenInPlace)
         EXPECT_EQ(status.st_ino == oldFile, c.inPlace);
         EXPECT_EQ(readFile("kt517.xml"),
                   c.inPlace ? InPlace(kNewDocument, kOldDocument.size()) : kNewDocument);
-        EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+        if (c.secondName) {
+            EXPECT_EQ(readFile("elsewhere.xml"), readFile("kt517.xml"));
+            EXPECT_THAT(names(), testing::ElementsAre("elsewhere.xml", "kt517.xml"));
+            fs::remove(pathOf("elsewhere.xml"));
+        } else {
+            EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
+        }
         fs::remove(pathOf("kt517.xml"));
     }
 }
@@ -390,9 +434,10 @@ TEST_F(OutputFileTest, FolderThatTakesNoNewFilesHasAWritableFileWrittenInPlace) 
         {"immutable folder", Failing(FailingCall::kCreateNew, EPERM)},
     };
     // Shorter, longer, shorter again: the file is never cut, so it keeps the longest length it
-    // has had, with blanks after a shorter document.
+    // has had, with blanks after a shorter document. The blanks over the old tail are written
+    // in pieces; the longer document leaves a tail of more than one piece (64 KiB).
     const std::string shorter = kNewDocument;
-    const std::string longer = kOldDocument + std::string(100, 'l') + "\r\n";
+    const std::string longer = kOldDocument + std::string(70 * 1024, 'l') + "\r\n";
     const struct Run {
         const std::string &document;
         std::size_t length;
@@ -406,7 +451,8 @@ TEST_F(OutputFileTest, FolderThatTakesNoNewFilesHasAWritableFileWrittenInPlace) 
         for (const Run &run : runs) {
             SCOPED_TRACE(run.document.size());
             RunInChild(c.child, [&] { ReplaceOutputFile(pathOf("kt517.xml"), run.document); });
-            EXPECT_EQ(readFile("kt517.xml"), InPlace(run.document, run.length));
+            EXPECT_EQ(FirstDifference(readFile("kt517.xml"), InPlace(run.document, run.length)),
+                      "");
         }
         EXPECT_EQ(StatusOf(pathOf("kt517.xml")).st_ino, oldFile);
         EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
@@ -581,9 +627,10 @@ TEST_F(OutputFileTest, AsRootAFileWithOtherNamesIsWrittenInPlaceOnlyWhereNoOther
         GTEST_SKIP() << "the case is root's";
     if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
         GTEST_SKIP() << missing;
-    // The folder takes no new files (immutable, say), so the document would be written in
-    // place; a second name may be a hard link that a user who may write the folder made to a
-    // file only root may change.
+    // The document would be written in place: the folder takes no new files (immutable, say),
+    // or a replacement could not be given its access (a share that takes root's rights away);
+    // a second name may be a hard link that a user who may write the folder made to a file
+    // only root may change.
     const struct Case {
         const char *name;
         uid_t folderOwner;
@@ -597,25 +644,37 @@ TEST_F(OutputFileTest, AsRootAFileWithOtherNamesIsWrittenInPlaceOnlyWhereNoOther
         {"root's, only root may write", 0, 0755, true, true},
         {"another user's folder, one name", kWebServer.user, 0755, false, true},
     };
-    const ChildOptions immutableFolder = Failing(FailingCall::kCreateNew, EPERM);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::create_directory(pathOf("web"));
-        writeFile("web/kt517.xml", kOldDocument);
-        if (c.secondName)
-            fs::create_hard_link(pathOf("web/kt517.xml"), pathOf("elsewhere.xml"));
-        ASSERT_EQ(::chown(pathOf("web").c_str(), c.folderOwner, c.folderOwner), 0);
-        fs::permissions(pathOf("web"), static_cast<fs::perms>(c.folderMode));
-        if (c.written) {
-            RunInChild(immutableFolder,
-                       [&] { ReplaceOutputFile(pathOf("web/kt517.xml"), kNewDocument); });
-            EXPECT_EQ(readFile("web/kt517.xml"), InPlace(kNewDocument, kOldDocument.size()));
-        } else {
-            expectRefused(pathOf("web/kt517.xml"), CreateMessage(pathOf("web/kt517.xml"), EMLINK),
-                          kNewDocument, immutableFolder);
+    const struct Reason {
+        const char *name;
+        ChildOptions child;
+    } reasons[] = {
+        {"folder takes no new files", Failing(FailingCall::kCreateNew, EPERM)},
+        {"access cannot be kept", Failing(FailingCall::kSetAccess, EPERM)},
+    };
+    for (const Reason &reason : reasons) {
+        SCOPED_TRACE(reason.name);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            fs::create_directory(pathOf("web"));
+            writeFile("web/kt517.xml", kOldDocument);
+            if (c.secondName)
+                fs::create_hard_link(pathOf("web/kt517.xml"), pathOf("elsewhere.xml"));
+            ASSERT_EQ(::chown(pathOf("web").c_str(), c.folderOwner, c.folderOwner), 0);
+            fs::permissions(pathOf("web"), static_cast<fs::perms>(c.folderMode));
+            const ino_t oldFile = StatusOf(pathOf("web/kt517.xml")).st_ino;
+            if (c.written) {
+                RunInChild(reason.child,
+                           [&] { ReplaceOutputFile(pathOf("web/kt517.xml"), kNewDocument); });
+                EXPECT_EQ(readFile("web/kt517.xml"), InPlace(kNewDocument, kOldDocument.size()));
+                EXPECT_EQ(StatusOf(pathOf("web/kt517.xml")).st_ino, oldFile);
+            } else {
+                expectRefused(pathOf("web/kt517.xml"),
+                              CreateMessage(pathOf("web/kt517.xml"), EMLINK), kNewDocument,
+                              reason.child);
+            }
+            fs::remove_all(pathOf("web"));
+            fs::remove(pathOf("elsewhere.xml"));
         }
-        fs::remove_all(pathOf("web"));
-        fs::remove(pathOf("elsewhere.xml"));
     }
 }
 
@@ -653,12 +712,15 @@ TEST_F(OutputFileTest, InPlaceWriteWithNoRoomKeepsTheOldDocumentWhole) {
         GTEST_SKIP() << "no unprivileged user to run as";
     // The room is claimed before any old byte is overwritten: the old document stays whole,
     // followed by at most the blanks that still fitted. Not one byte may be written at a
-    // limit of 0; at 150 the new document would fit in part, over the old one's tail.
+    // limit of 0; at 150 the new document would fit in part, over the old one's tail; one
+    // byte short of it, all of the document but its last byte would.
     const std::string longer = kOldDocument + std::string(150, 'l') + "\r\n";
     const struct Case {
         rlim_t limit;
         std::size_t blanks;
-    } cases[] = {{0, 0}, {150, 150 - kOldDocument.size()}};
+    } cases[] = {{0, 0},
+                 {150, 150 - kOldDocument.size()},
+                 {longer.size() - 1, longer.size() - 1 - kOldDocument.size()}};
     shareFolder(false);
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "limit " << c.limit);
