@@ -69,6 +69,22 @@ class WindowsFileTest : public TempFolderTest {
             names.push_back(entry.path().filename().string());
         EXPECT_THAT(names, testing::ElementsAre("kt517.xml"));
     }
+
+    // Writes the old document with `attributes` only; whether the system holds them all.
+    bool oldDocumentHolds(DWORD attributes) const {
+        SetFileAttributesA(documentPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+        writeFile("kt517.xml", kOldDocument);
+        return SetFileAttributesA(documentPath().c_str(), attributes) &&
+               (GetFileAttributesA(documentPath().c_str()) & attributes) == attributes;
+    }
+
+    // Replaces the document, which then holds `attributes` still.
+    void expectReplacementHolds(DWORD attributes) const {
+        kt517::ReplaceOutputFile(documentPath(), kNewDocument);
+        EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+        EXPECT_EQ(GetFileAttributesA(documentPath().c_str()) & attributes, attributes);
+        expectOnlyTheDocument();
+    }
 };
 
 // Its writer keeps us out too (see the file contract tests).
@@ -110,25 +126,45 @@ TEST_F(WindowsFileTest, ProgramsHoldingTheDocumentSharingTooLittleLeaveItAsItWas
 }
 
 TEST_F(WindowsFileTest, ADocumentHeldOpenForAMomentIsReplacedOnceItIsLetGo) {
-    writeFile("kt517.xml", kOldDocument);
-    // As a web server serving the document, or a virus scanner, holds it: briefly.
-    auto server = std::make_unique<HeldByAnotherProgram>("read", "rwd", documentPath());
-    std::thread letGo([&server] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        server.reset();
-    });
-    EXPECT_NO_THROW(kt517::ReplaceOutputFile(documentPath(), kNewDocument));
-    letGo.join();
-    EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
-    expectOnlyTheDocument();
+    // As a web server serving the document, or a virus scanner, holds it: briefly. One that
+    // shares everything holds up only the move; one that shares nothing, the open before it.
+    for (const char *share : {"rwd", "-"}) {
+        SCOPED_TRACE(share);
+        writeFile("kt517.xml", kOldDocument);
+        auto holder = std::make_unique<HeldByAnotherProgram>("read", share, documentPath());
+        std::thread letGo([&holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            holder.reset();
+        });
+        EXPECT_NO_THROW(kt517::ReplaceOutputFile(documentPath(), kNewDocument));
+        letGo.join();
+        EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
+        expectOnlyTheDocument();
+    }
 }
 
 TEST_F(WindowsFileTest, TheReplacedDocumentKeepsItsAttributes) {
-    writeFile("kt517.xml", kOldDocument);
-    ASSERT_TRUE(SetFileAttributesA(documentPath().c_str(), FILE_ATTRIBUTE_HIDDEN));
-    kt517::ReplaceOutputFile(documentPath(), kNewDocument);
-    EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
-    EXPECT_NE(GetFileAttributesA(documentPath().c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    const struct Case {
+        const char *name;
+        DWORD attributes;
+    } cases[] = {
+        {"archive", FILE_ATTRIBUTE_ARCHIVE},
+        {"hidden", FILE_ATTRIBUTE_HIDDEN},
+        {"system", FILE_ATTRIBUTE_SYSTEM},
+        {"all three", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(oldDocumentHolds(c.attributes)) << "the system keeps no such attribute";
+        expectReplacementHolds(c.attributes);
+    }
+}
+
+// Apart, since Wine keeps no such attribute on any file.
+TEST_F(WindowsFileTest, TheReplacedDocumentStaysOutOfTheContentIndex) {
+    if (!oldDocumentHolds(FILE_ATTRIBUTE_NOT_CONTENT_INDEXED))
+        GTEST_SKIP() << "the system keeps no \"not content indexed\" attribute here (Wine)";
+    expectReplacementHolds(FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
 }
 
 TEST_F(WindowsFileTest, ARelativeNameIsShownAsTheSystemExpandsIt) {
