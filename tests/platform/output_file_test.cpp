@@ -342,6 +342,38 @@ TEST_F(OutputFileTest, SymbolicLinksAreKeptAndTheFileTheyNameReplaced) {
     EXPECT_EQ(names(), expectedNames);
 }
 
+TEST_F(OutputFileTest, FolderOfALinkedFileCountsOnlyWhileItHoldsThatFile) {
+    // The linked file's folder is opened by the name the system gives for the open file, and
+    // a link may have taken a part of that name since: the folder found counts only when the
+    // file is still there. The system names a removed file "<name> (deleted)"; a file of that
+    // name stands in for whatever a swapped name would lead to.
+    namespace platform = kt517::platform;
+    fs::create_directory(pathOf("pages"));
+    writeFile("pages/kt517.xml", kOldDocument);
+    fs::create_symlink("pages/kt517.xml", pathOf("kt517.xml"));
+    std::string entry;
+    const platform::Result<platform::Folder> folder =
+        platform::OpenFolderOf(pathOf("kt517.xml"), entry);
+    ASSERT_TRUE(folder);
+    const platform::Result<platform::File> file = platform::OpenEntryToWrite(*folder, entry, true);
+    ASSERT_TRUE(file);
+    std::string linkedEntry;
+    const platform::Result<platform::Folder> linked = platform::FolderOf(*file, linkedEntry);
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linkedEntry, "kt517.xml");
+    // The file's own folder, not the link's, where the entry is the link itself.
+    const platform::Result<platform::FileStatus> found =
+        platform::StatusOfEntry(*linked, linkedEntry);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->isRegular);
+
+    fs::remove(pathOf("pages/kt517.xml"));
+    writeFile("pages/kt517.xml (deleted)", kOldDocument);
+    const platform::Result<platform::Folder> gone = platform::FolderOf(*file, linkedEntry);
+    ASSERT_FALSE(gone) << "the folder was taken for the file's, holding \"" << linkedEntry << "\"";
+    EXPECT_EQ(gone.failure().kind, platform::FailureKind::Missing);
+}
+
 TEST_F(OutputFileTest, NameInTheRootFolderIsLookedUpThere) {
     // "/proc" is the root folder's entry, never one of the current folder.
     EXPECT_THAT(

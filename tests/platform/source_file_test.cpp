@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -204,6 +206,58 @@ TEST_F(SourceFileTest, PageReachedThroughALinkIsReadOnlyWhenItIsAPlainFile) {
                     ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf(name), ELOOP))));
     }
     ::close(socket);
+}
+
+TEST_F(SourceFileTest, PageWhoseLinkIsSwappedMeanwhileIsReadOnlyAsThePlainFileLookedAt) {
+    // What a link reaches is looked at, then opened: opened by the name again, a link swapped
+    // in between would reach a device after all. Another thread swaps the link at the page's
+    // name between one to the page and one to a device for as long as the loads go on; each
+    // load gives the page or the refusal, never the device's nothing.
+    writeFile("page.htm", "page");
+    const std::string page = pathOf("index.htm");
+    std::filesystem::create_symlink(pathOf("page.htm"), page);
+    const ChildOptions owner = OrdinaryOwnerOf(folder());
+    RunInChild(owner, [&] {
+        std::atomic<bool> loading{true};
+        std::atomic<int> swaps{0};
+        std::thread swapper([&] {
+            const std::string next = pathOf("next.htm");
+            for (int swap = 0; loading; ++swap) {
+                const std::string target = swap % 2 == 0 ? "/dev/null" : pathOf("page.htm");
+                if (::symlink(target.c_str(), next.c_str()) == 0 &&
+                    ::rename(next.c_str(), page.c_str()) == 0)
+                    ++swaps;
+            }
+        });
+        while (swaps == 0)
+            std::this_thread::yield();
+        int read = 0;
+        int refused = 0;
+        std::string other;
+        // Enough loads to meet the swaps often, and on until both outcomes have been seen.
+        for (int load = 0;
+             (load < 5000 || read == 0 || refused == 0) && load < 500000 && other.empty(); ++load) {
+            try {
+                const std::string bytes = LoadSourceFile(page, kRoomy);
+                if (bytes == "page")
+                    ++read;
+                else
+                    other = "read \"" + bytes + "\"";
+            } catch (const RunError &error) {
+                if (error.what() == OpenMessage(page, ELOOP))
+                    ++refused;
+                else
+                    other = error.what();
+            }
+        }
+        loading = false;
+        swapper.join();
+        if (!other.empty())
+            throw std::runtime_error("a load through the swapped link gave: " + other);
+        if (read == 0 || refused == 0)
+            throw std::runtime_error("the swaps never met a load: " + std::to_string(read) +
+                                     " read, " + std::to_string(refused) + " refused");
+    });
 }
 
 TEST_F(SourceFileTest, AsRootNoLinkAtThePageNameIsFollowed) {
