@@ -2,7 +2,7 @@
 # The Debian package: `cpack -G DEB` in a build folder. It holds what `cmake --install` puts
 # under the prefix: the program and its window's module, its desktop entry, icon and
 # software-list entry, the user unit
-# for the service mode, the manual page, and the licence and change log in the form Debian
+# for the service mode and the system unit with its user's description, the manual page, and the licence and change log in the form Debian
 # keeps them. In a Windows build, the installer: `cpack -G NSIS`.
 
 set(CPACK_GENERATOR DEB)
@@ -17,8 +17,13 @@ writes into a page in a local web server's folder, converts a Fahrenheit
 reading to degrees Celsius, and writes an EEML document beside the page for
 a sensor-feed service to fetch. It does so on request, and by itself every
 seven minutes while it runs. Without a display it runs from the command
-line, once or as a service; a systemd user unit for the service is included.")
+line, once or as a service; a systemd user unit for the service is included,
+and a confined system unit for running it from boot as a user of its own.")
 set(CPACK_STRIP_FILES ON)
+# The system unit's user made at installation, and the service manager kept up to date.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/share/debian/postinst"
+    "${PROJECT_SOURCE_DIR}/share/debian/prerm" "${PROJECT_SOURCE_DIR}/share/debian/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")

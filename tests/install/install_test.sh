@@ -20,6 +20,8 @@ expected=(
     share/icons/hicolor/scalable/apps/kt517.svg
     share/metainfo/org.example.kt517.metainfo.xml
     share/systemd/user/kt517.service
+    lib/systemd/system/kt517.service
+    lib/sysusers.d/kt517.conf
     share/man/man1/kt517.1.gz
     share/doc/kt517/copyright
     share/doc/kt517/changelog.gz
