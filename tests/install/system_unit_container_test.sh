@@ -326,6 +326,11 @@ value_is 10.0 || fail "a failed run changed the document"
 write_page 99.5
 before=$(inode)
 in_container systemctl reboot >/dev/null 2>&1 || true
+for _ in $(seq 300); do
+    kill -0 "$nspawn" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$nspawn" 2>/dev/null && { echo "the container did not go down for its reboot" >&2; exit 1; }
 code=0
 wait "$nspawn" || code=$?
 nspawn=
