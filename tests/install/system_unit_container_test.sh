@@ -127,10 +127,17 @@ boot() {
         --console=pipe </dev/null >>"$work/console.log" 2>&1 &
     nspawn=$!
     leader=
-    local state=
+    local state= child
     for _ in $(seq 300); do
-        if [ -z "$leader" ]; then
-            leader=$(cat /proc/"$nspawn"/task/*/children 2>/dev/null | awk '{ print $1 }')
+        # The container's first process is the child of systemd-nspawn's that is in a process
+        # namespace of its own; another child comes first, for a moment.
+        if [ -z "$leader" ] || [ ! -e "/proc/$leader" ]; then
+            leader=
+            for child in $(cat /proc/"$nspawn"/task/*/children 2>/dev/null); do
+                [ "$(readlink "/proc/$child/ns/pid" 2>/dev/null)" != "$(readlink /proc/self/ns/pid)" ] ||
+                    continue
+                leader=$child
+            done
         fi
         if [ -n "$leader" ]; then
             state=$(in_container systemctl is-system-running 2>/dev/null) || true
