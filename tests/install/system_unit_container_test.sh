@@ -229,7 +229,7 @@ chmod 755 "$merged/root/editor"
 echo "README's steps:"
 cat "$merged/root/steps.sh"
 # systemctl edit opens its editor only on a terminal: the steps get one of their own.
-in_container env SYSTEMD_EDITOR=/root/editor script -qec 'sh -ex /root/steps.sh' /dev/null \
+in_container env SYSTEMD_EDITOR=/root/editor SYSTEMD_PAGER=cat script -qec 'sh -ex /root/steps.sh' /dev/null \
     </dev/null >"$work/steps.log" 2>&1 ||
     { cat "$work/steps.log" >&2; exit 1; }
 
