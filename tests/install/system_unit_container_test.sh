@@ -88,13 +88,26 @@ flock -u 8
 chroot "$root" getent passwd www-data >/dev/null || fail "the root has no user www-data"
 
 # -- The container -------------------------------------------------------------------------------
-# An overlay on the root keeps what the test changes, across the container's reboot, apart.
-merged=$work/merged
-mkdir "$work/upper" "$work/overlay" "$merged"
-mount -t overlay overlay -o "lowerdir=$root,upperdir=$work/upper,workdir=$work/overlay" "$merged"
 machine=kt517-test-$$
+merged=$work/merged
 nspawn=
 leader=
+groups=()
+# Whatever of the container still runs in its groups ends, and the groups go.
+remove_groups() {
+    local group
+    for group in "${groups[@]}"; do
+        find "$group" -name cgroup.procs -exec cat {} + 2>/dev/null | xargs -r kill -KILL 2>/dev/null || true
+    done
+    for group in "${groups[@]}"; do
+        for _ in $(seq 50); do
+            [ -z "$(find "$group" -name cgroup.procs -exec cat {} + 2>/dev/null)" ] && break
+            sleep 0.1
+        done
+        find "$group" -depth -type d -exec rmdir {} + 2>/dev/null || true
+        [ ! -d "$group" ] || echo "could not remove the control group $group" >&2
+    done
+}
 stop_container() {
     [ -n "$nspawn" ] || return 0
     if kill -0 "$nspawn" 2>/dev/null; then
@@ -109,13 +122,42 @@ stop_container() {
     nspawn=
 }
 cleanup() {
+    local status=$?
+    # What the service had to say, for a test that did not get through.
+    if [ "$status" -ne 0 ] || [ "$failures" -ne 0 ]; then
+        [ -z "$nspawn" ] || in_container journalctl -q --no-pager -u kt517.service >&2 || true
+    fi
     stop_container
-    umount "$merged" 2>/dev/null || true
+    remove_groups
+    if mountpoint -q "$merged"; then
+        umount "$merged" || { echo "could not unmount $merged; $work is left" >&2; return; }
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# An overlay on the root keeps what the test changes, across the container's reboot, apart.
+mkdir "$work/upper" "$work/overlay" "$merged"
+mount -t overlay overlay -o "lowerdir=$root,upperdir=$work/upper,workdir=$work/overlay" "$merged"
+# Each container in control groups of its own, under this test's, in the hierarchies systemd
+# keeps its services in (the unified one, and on a hybrid machine systemd's named one):
+# without them, containers started side by side from the same group would share one tree of
+# groups, and each one's systemd would take the other's apart.
+while IFS=: read -r _ hierarchy path; do
+    case $hierarchy in
+    "") mountpoint=$(awk '$3 == "cgroup2" { print $2; exit }' /proc/self/mounts) ;;
+    name=systemd) mountpoint=$(awk '$3 == "cgroup" && $4 ~ /(^|,)name=systemd(,|$)/ { print $2; exit }' /proc/self/mounts) ;;
+    *) continue ;;
+    esac
+    [ -n "$mountpoint" ] || continue
+    group=$mountpoint$path/$machine
+    group=${group//\/\//\/}
+    mkdir "$group" || skip "cannot make a control group in $mountpoint"
+    groups+=("$group")
+done </proc/self/cgroup
+[ ${#groups[@]} -gt 0 ] || skip "no control-group hierarchy of systemd's is mounted"
 
 in_container() {
     nsenter -t "$leader" -a env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"
@@ -123,8 +165,13 @@ in_container() {
 
 # Boots the container and waits for its system to be up; its console goes to a log.
 boot() {
-    systemd-nspawn -D "$merged" -b -M "$machine" --register=no --keep-unit --private-network \
-        --console=pipe </dev/null >>"$work/console.log" 2>&1 &
+    (
+        for group in "${groups[@]}"; do
+            echo "$BASHPID" >"$group/cgroup.procs"
+        done
+        exec systemd-nspawn -D "$merged" -b -M "$machine" --register=no --keep-unit \
+            --private-network --console=pipe
+    ) </dev/null >>"$work/console.log" 2>&1 &
     nspawn=$!
     leader=
     local state= child
@@ -148,7 +195,10 @@ boot() {
     done
     if [ "$state" != running ]; then
         echo "the container did not come up (state '${state:-none}'):" >&2
-        [ -z "$leader" ] || in_container systemctl --failed --no-pager >&2 || true
+        if [ -n "$leader" ]; then
+            in_container systemctl --failed --no-pager >&2 || true
+            in_container journalctl -b -q --no-pager -p warning >&2 || true
+        fi
         tail -20 "$work/console.log" >&2
         exit 1
     fi
