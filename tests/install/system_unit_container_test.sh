@@ -10,6 +10,7 @@
 #     probe under the unit's own settings writes nowhere but the folder (and a /tmp of its
 #     own), and opens no socket but a local one;
 #   - a crash gets a new start; a failed run goes to the journal once and the service stays up;
+#     a wrong command line ends it with status 2 and gets no new start;
 #   - after a reboot the feed resumes by itself;
 #   - systemctl stop ends it with status 0, leaving no temporary file beside the document;
 #   - a purge takes the unit away and leaves the user;
@@ -403,6 +404,20 @@ in_container systemctl stop kt517.service
 [ "$(show Result)" = success ] || fail "stopped, the service's result is $(show Result)"
 left=$(in_container ls -A "$www" | grep -vx -e index.htm -e kt517.xml || true)
 [ -z "$left" ] || fail "the stopped service left beside the document: $left"
+
+# -- A wrong command line ----------------------------------------------------------------------
+# It ends the service with status 2, and gets no new start, which would only say the same again.
+wrong=/etc/systemd/system/kt517.service.d/zz-wrong.conf
+printf '[Service]\nExecStart=\nExecStart=/usr/bin/kt517 --service --no-such-option\n' >"$merged$wrong"
+in_container systemctl daemon-reload
+in_container systemctl start kt517.service || true
+eventually in_container sh -c '[ "$(systemctl show -P ActiveState kt517.service)" = failed ]' ||
+    fail "a wrong command line left the service $(show ActiveState)/$(show SubState), not failed"
+[ "$(show ExecMainStatus)" = 2 ] || fail "a wrong command line ended the service with $(show ExecMainStatus)"
+[ "$(show NRestarts)" = 0 ] || fail "a wrong command line got $(show NRestarts) new starts"
+rm "$merged$wrong"
+in_container systemctl daemon-reload
+in_container systemctl reset-failed kt517.service
 
 # -- Purge -------------------------------------------------------------------------------------
 in_container dpkg --purge kt517 >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; exit 1; }
