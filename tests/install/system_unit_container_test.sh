@@ -242,7 +242,7 @@ in_container getent passwd kt517 >/dev/null || fail "the package made no user kt
     fail "the unit is not installed disabled: $(in_container systemctl is-enabled kt517.service || true)"
 [ "$(show ActiveState)" = inactive ] || fail "the unit started by itself: $(show ActiveState)"
 
-# The unit as systemd 252 rates it offline, with the drop-in's folder; every key known.
+# The unit as this systemd rates it offline, from its file alone; every key known to it.
 said=$(in_container systemd-analyze security --offline=true /usr/lib/systemd/system/kt517.service 2>&1) ||
     fail "systemd-analyze security failed: $said"
 exposure=$(sed -n 's/^→ Overall exposure level for kt517.service: \([0-9.]*\).*/\1/p' <<<"$said")
