@@ -175,7 +175,7 @@ boot() {
     ) </dev/null >>"$work/console.log" 2>&1 &
     nspawn=$!
     leader=
-    local state= child
+    local state='' child
     for _ in $(seq 300); do
         # The container's first process is the child of systemd-nspawn's that is in a process
         # namespace of its own; another child comes first, for a moment.
