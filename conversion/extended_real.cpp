@@ -20,6 +20,14 @@ constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
 constexpr ExtendedReal kDefaultNaN = ExtendedReal::FromBits(
     ExtendedReal::kSignBit | ExtendedReal::kExponentMask, ExtendedReal::kIntegerBit | kQuietBit);
 
+// An encoding the x87 takes for no value: its integer bit clear while its exponent is not 0 (an
+// unnormal, a pseudo-zero, a pseudo-infinity or a pseudo-NaN). With one as an operand, whatever
+// the other is, a NaN too, the operation is invalid. Left to the arithmetic below, a pseudo-zero
+// divisor would be a division by zero of the processor's integers.
+bool IsRejected(ExtendedReal x) {
+    return x.exponentField() != 0 && (x.significand() & ExtendedReal::kIntegerBit) == 0;
+}
+
 // A finite non-zero value as significand * 2^exponent with the significand's top bit set.
 // The exponent is unbounded, so subnormals unpack normalised like every other value.
 struct Unpacked {
@@ -144,6 +152,8 @@ ExtendedReal AddFinite(ExtendedReal a, ExtendedReal b) {
 } // namespace
 
 ExtendedReal operator+(ExtendedReal a, ExtendedReal b) {
+    if (IsRejected(a) || IsRejected(b))
+        return kDefaultNaN;
     if (a.isNaN() || b.isNaN())
         return PropagateNaN(a, b);
     if (!a.isFinite()) {
@@ -169,6 +179,8 @@ ExtendedReal operator-(ExtendedReal a, ExtendedReal b) {
 }
 
 ExtendedReal operator*(ExtendedReal a, ExtendedReal b) {
+    if (IsRejected(a) || IsRejected(b))
+        return kDefaultNaN;
     if (a.isNaN() || b.isNaN())
         return PropagateNaN(a, b);
     const bool negative = a.isNegative() != b.isNegative();
@@ -185,6 +197,8 @@ ExtendedReal operator*(ExtendedReal a, ExtendedReal b) {
 }
 
 ExtendedReal operator/(ExtendedReal a, ExtendedReal b) {
+    if (IsRejected(a) || IsRejected(b))
+        return kDefaultNaN;
     if (a.isNaN() || b.isNaN())
         return PropagateNaN(a, b);
     const bool negative = a.isNegative() != b.isNegative();

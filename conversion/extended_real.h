@@ -22,7 +22,8 @@ class ExtendedReal {
     constexpr ExtendedReal() = default;
 
     // The value with exactly these bits. The integer bit must be set for exponents 1 to 0x7FFF
-    // and clear for exponent 0: the x87's unnormals and pseudo-denormals are not values here.
+    // and clear for exponent 0: the x87's pseudo-denormals are not values here, nor the
+    // encodings it rejects, which the operations answer with its default NaN.
     static constexpr ExtendedReal FromBits(std::uint16_t signAndExponent,
                                            std::uint64_t significand) {
         ExtendedReal x;
@@ -56,7 +57,9 @@ class ExtendedReal {
     // an exact zero sum is +0. Invalid operations (infinity minus infinity, zero times
     // infinity, 0/0, infinity/infinity) give the x87's default NaN; a NaN operand is passed on
     // made quiet, and of two the one with the larger significand (the positive one of equals).
-    // Division by zero gives infinity. Never throws.
+    // Division by zero gives infinity. An operand whose integer bit is clear while its exponent
+    // is not 0 (an unnormal, a pseudo-zero, a pseudo-infinity or a pseudo-NaN), which the x87
+    // rejects, gives its default NaN whatever the other operand is. Never throws.
     friend ExtendedReal operator+(ExtendedReal a, ExtendedReal b);
     friend ExtendedReal operator-(ExtendedReal a, ExtendedReal b);
     friend ExtendedReal operator*(ExtendedReal a, ExtendedReal b);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ ExtendedReal Apply(Operation operation, ExtendedReal a, ExtendedReal b) {
     default:
         return a / b;
     }
+}
+
+std::string Describe(Operation operation, ExtendedReal a, ExtendedReal b) {
+    return testing::PrintToString(a) + " " + operation + " " + testing::PrintToString(b);
 }
 
 struct Case {
@@ -148,6 +153,46 @@ TEST(ExtendedReal, ZerosInfinitiesAndNaNsAsTheX87GivesThem) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Apply(c.operation, c.a, c.b), c.result);
+    }
+}
+
+// The encodings whose integer bit is clear while their exponent is not 0, which the x87 takes for
+// no value: with one of them on either side, every operation is invalid, whatever the other
+// operand is, a NaN or another of them too.
+constexpr ExtendedReal kRejected[] = {
+    ExtendedReal::FromBits(0x3FFF, 0x4000'0000'0000'0000), // unnormal
+    ExtendedReal::FromBits(0x8001, 0x7FFF'FFFF'FFFF'FFFF), // unnormal, the smallest exponent
+    ExtendedReal::FromBits(0x4000, 0),                     // pseudo-zero
+    ExtendedReal::FromBits(0xFFFE, 0),                     // pseudo-zero, the largest exponent
+    ExtendedReal::FromBits(0x7FFF, 0),                     // pseudo-infinity
+    ExtendedReal::FromBits(0xFFFF, 0x0000'0000'0000'0001), // pseudo-NaN, signalling
+    ExtendedReal::FromBits(0x7FFF, 0x4000'0000'0000'0000), // pseudo-NaN, quiet
+};
+
+TEST(ExtendedReal, EncodingsTheX87RejectsGiveItsDefaultNaN) {
+    const ExtendedReal values[] = {kZero,
+                                   -kZero,
+                                   kOne,
+                                   -kTwo,
+                                   kSmallestSubnormal,
+                                   kLargest,
+                                   kInfinity,
+                                   -kInfinity,
+                                   ExtendedReal::FromBits(0x7FFF, kTop | 1),
+                                   ExtendedReal::FromBits(0xFFFF, 0xC000'0000'0000'0005)};
+    const auto check = [](ExtendedReal rejected, ExtendedReal other) {
+        for (const Operation operation : kOperations) {
+            EXPECT_EQ(Apply(operation, rejected, other), kDefaultNaN)
+                << Describe(operation, rejected, other);
+            EXPECT_EQ(Apply(operation, other, rejected), kDefaultNaN)
+                << Describe(operation, other, rejected);
+        }
+    };
+    for (const ExtendedReal rejected : kRejected) {
+        for (const ExtendedReal value : values)
+            check(rejected, value);
+        for (const ExtendedReal other : kRejected)
+            check(rejected, other);
     }
 }
 
@@ -293,10 +338,6 @@ TEST(ExtendedReal, RandomOperationsGiveTheSameBitsOnEveryProcessor) {
 
 #if defined(__x86_64__)
 
-std::string Describe(Operation operation, ExtendedReal a, ExtendedReal b) {
-    return testing::PrintToString(a) + " " + operation + " " + testing::PrintToString(b);
-}
-
 // Stops after a handful of differences rather than printing a million.
 class Comparison {
   public:
@@ -352,6 +393,7 @@ std::vector<ExtendedReal> EdgeOperands() {
         Ext(-129, 0xFFFF'FFFF'FF80'0000), // half a unit below its smallest
         Ext(32, kTop | (kTop >> 32)),
     };
+    values.insert(values.end(), std::begin(kRejected), std::end(kRejected));
     for (int digit = 2; digit <= 10; ++digit)
         values.push_back(ExtendedReal::FromInteger(static_cast<std::uint64_t>(digit)));
     // The reader's powers of ten, as its tables hold them.
