@@ -39,6 +39,12 @@ autostart=$work/all/share/kt517/autostart/kt517.desktop
 desktop-file-validate "$autostart" || fail "desktop-file-validate rejects the autostart entry"
 [ "$(grep '^Exec=' "$autostart")" = "$(grep '^Exec=' "$work/all/share/applications/kt517.desktop")" ] ||
     fail "the autostart entry starts $(grep '^Exec=' "$autostart"), not what the menu entry starts"
+# Both entries are for every desktop: none names the desktops it is shown on or kept from, or
+# hides itself, which still validates.
+for entry in "$autostart" "$work/all/share/applications/kt517.desktop"; do
+    ! grep -E '^(OnlyShowIn|NotShowIn)=|^Hidden=true' "$entry" ||
+        fail "${entry#"$work/all/"} is not for every desktop"
+done
 
 # None of them, from a build folder configured as scripts/start does it, where only the program
 # and its window's module were built (stand-ins here): its manual page and change log are
