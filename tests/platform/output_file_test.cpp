@@ -193,13 +193,21 @@ TEST_F(OutputFileTest, NewFileMadeFromANamedCopyHasTheModeCreationGives) {
 TEST_F(OutputFileTest, ReplacedFileKeepsItsPermissionBits) {
     // A mask that would spoil each of these if the bits were only asked for at creation.
     UmaskScope scope(077);
-    // Write-only ones too: the temporary file starts readable by its owner.
-    for (const unsigned mode : {0600u, 0640u, 0644u, 0604u, 0755u, 0666u, 0222u, 0200u}) {
-        SCOPED_TRACE(testing::Message() << "mode 0" << std::oct << mode);
+    // Write-only ones too: the temporary file starts readable by its owner. Set-user-id,
+    // set-group-id and sticky, which a document has no use for, are dropped.
+    const struct Case {
+        unsigned mode;
+        unsigned kept;
+    } cases[] = {{0600, 0600},  {0640, 0640},  {0644, 0644},  {0604, 0604},
+                 {0755, 0755},  {0666, 0666},  {0222, 0222},  {0200, 0200},
+                 {04755, 0755}, {02755, 0755}, {01644, 0644}, {07777, 0777}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode 0" << std::oct << c.mode);
         writeFile("kt517.xml", kOldDocument);
-        fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(mode));
+        fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(c.mode));
+        ASSERT_EQ(ModeOf(pathOf("kt517.xml")), c.mode);
         ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument);
-        EXPECT_EQ(ModeOf(pathOf("kt517.xml")), mode);
+        EXPECT_EQ(ModeOf(pathOf("kt517.xml")), c.kept);
         fs::permissions(pathOf("kt517.xml"), fs::perms::owner_read, fs::perm_options::add);
         EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
     }
