@@ -21,6 +21,7 @@
 #include "run_cycle.h"
 #include "settings_change.h"
 #include "system_text.h"
+#include "text_pane.h"
 #include "window_defaults.h"
 #include "window_font.h"
 #include "window_frame.h"
@@ -70,7 +71,7 @@ QLineEdit *MakeEdit(const char *name, QWidget *window) {
 }
 
 QPlainTextEdit *MakePane(const char *name, QWidget *window) {
-    auto *pane = new QPlainTextEdit(window);
+    auto *pane = new TextPane(window);
     pane->setObjectName(QLatin1String(name));
     pane->setLineWrapMode(QPlainTextEdit::NoWrap);
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -120,6 +121,15 @@ TKT517f1::TKT517f1(Application &application, const PathOptions &paths)
     Label5 = MakeLabel("Label5", tr("Save to: Path. Leave blank for .exe's directory"), this);
     Label6 = MakeLabel("Label6", tr("Save to filename"), this);
     laTmp = MakeLabel("laTmp", QStringLiteral("laTmp"), this);
+    // What a screen reader says of each control: a path field is named by the label above it,
+    // which it is then also labelled by; the labels hold no "&", so this adds no key. The panes
+    // have no label in the window, so they are given names of their own.
+    Label2->setBuddy(eLoadFromP);
+    Label3->setBuddy(eLoadFromF);
+    Label5->setBuddy(eSaveToP);
+    Label6->setBuddy(eSaveToF);
+    meSource->setAccessibleName(tr("Source"));
+    meOutput->setAccessibleName(tr("Document"));
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     // A coarse timer may move a tick by 5 %, twenty seconds of a seven-minute period.
