@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "decimal_separator.h"
 #include "mnemonic_label.h"
 #include "run_cycle.h"
+#include "screen_scaling.h"
 #include "settings_change.h"
 #include "system_text.h"
 #include "text_pane.h"
@@ -95,7 +98,13 @@ TKT517f1::TKT517f1(Application &application, const PathOptions &paths)
     setObjectName(QStringLiteral("KT517f1"));
     // Before any control is made, so that each is laid out and sized in it once, and the
     // default face is never loaded.
-    setFont(WindowFont());
+    const int pixelsPerInch = WindowPixelsPerInch();
+    QFont face = WindowFont(pixelsPerInch);
+    // Laid out as written at 96 pixels per inch, where "0" is 13 pixels high; elsewhere every
+    // length in proportion to the height of "0" in the face at this screen's size.
+    if (pixelsPerInch != 96)
+        textHeight_ = QFontMetrics(face).size(Qt::TextSingleLine, QStringLiteral("0")).height();
+    setFont(face);
     WatchSettingsChanges(*this);
 
     // The controls that take the focus are made in tab order, so the focus chain needs no
@@ -157,6 +166,7 @@ TKT517f1::TKT517f1(Application &application, const PathOptions &paths)
         connect(edit, &QLineEdit::editingFinished, this, [&field] { commitPathField(field); });
     }
 
+    fitFaceToLayout();
     placeControls();
     FormCreate();
     presetPaths(paths);
@@ -343,26 +353,60 @@ void TKT517f1::placeControls() {
     setAutoFillBackground(true);
 
     // Labels size themselves to their text; only their top-left corner is placed.
-    Label1->move(16, 16);
-    Label2->move(16, 48);
-    Label3->move(256, 48);
-    buDoIt->setGeometry(400, 48, 75, 25);
-    eLoadFromP->setGeometry(8, 72, 241, 21);
-    eLoadFromF->setGeometry(256, 72, 121, 21);
-    Button1->setGeometry(400, 80, 75, 25);
-    Label5->move(16, 104);
-    Label6->move(256, 104);
-    eSaveToP->setGeometry(8, 128, 241, 21);
-    eSaveToF->setGeometry(256, 128, 121, 21);
-    laTmp->move(408, 128);
-    laReloadInt->move(8, 160);
-    meSource->setGeometry(8, 184, 193, 297);
-    meOutput->setGeometry(224, 184, 249, 297);
-    Label4->move(8, 496);
+    const auto label = [this](QWidget *control, int left, int top) {
+        control->move(scaled(left), scaled(top));
+    };
+    const auto place = [this](QWidget *control, int left, int top, int width, int height) {
+        control->setGeometry(scaled(left), scaled(top), scaled(width), scaled(height));
+    };
+    label(Label1, 16, 16);
+    label(Label2, 16, 48);
+    label(Label3, 256, 48);
+    place(buDoIt, 400, 48, 75, 25);
+    place(eLoadFromP, 8, 72, 241, 21);
+    place(eLoadFromF, 256, 72, 121, 21);
+    place(Button1, 400, 80, 75, 25);
+    label(Label5, 16, 104);
+    label(Label6, 256, 104);
+    place(eSaveToP, 8, 128, 241, 21);
+    place(eSaveToF, 256, 128, 121, 21);
+    label(laTmp, 408, 128);
+    label(laReloadInt, 8, 160);
+    place(meSource, 8, 184, 193, 297);
+    place(meOutput, 224, 184, 249, 297);
+    label(Label4, 8, 496);
 
     move(kOuterPosition);
     resize(kOuterSize);
     meSource->setFocus();
+}
+
+void TKT517f1::fitFaceToLayout() {
+    if (textHeight_ == kWrittenTextHeight)
+        return;
+    // The height of "0" is rounded up from the face's, and the glyphs' widths are rounded each,
+    // so a face scaled by the setting can grow a few per cent faster than the layout (14 px
+    // against 16/13 of 11 at 120 per inch): the longest label then ran into its neighbour. The
+    // face is made smaller, a pixel at a time, until no label's text grows faster than the
+    // places do.
+    const QFontMetrics written(WindowFont());
+    const QList<MnemonicLabel *> labels = findChildren<MnemonicLabel *>();
+    const auto fits = [&](const QFont &face) {
+        const QFontMetrics metrics(face);
+        return std::all_of(labels.begin(), labels.end(), [&](const MnemonicLabel *label) {
+            return metrics.horizontalAdvance(label->text()) * kWrittenTextHeight <=
+                   written.horizontalAdvance(label->text()) * textHeight_;
+        });
+    };
+    QFont face = font();
+    while (face.pixelSize() > kWindowFontPixels && !fits(face))
+        face.setPixelSize(face.pixelSize() - 1);
+    setFont(face);
+}
+
+int TKT517f1::scaled(int length) const {
+    // Rounded to the nearest pixel; the written text height is odd, so there is no tie.
+    return (length * textHeight_ + kWrittenTextHeight / 2) / kWrittenTextHeight;
 }
 
 QPushButton *TKT517f1::buttonForKey(QPushButton *focused, const QKeyEvent &key) const {

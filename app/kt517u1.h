@@ -90,7 +90,11 @@ class TKT517f1 : public QWidget, public RunWindow {
     // Notes that the user edited a pane, so its bytes are taken from the widget next time.
     void meSourceChange();
     void meOutputChange();
+    // Makes the face smaller where, scaled for the screen, it would outgrow the layout.
+    void fitFaceToLayout();
     void placeControls();
+    // A length of the written layout at this screen's pixels per inch.
+    int scaled(int length) const;
     QPushButton *buttonForKey(QPushButton *focused, const QKeyEvent &key) const;
 
     Application &application_;
@@ -104,6 +108,10 @@ class TKT517f1 : public QWidget, public RunWindow {
     mutable bool outputEdited_ = false;
     bool filling_ = false; // true while a run puts text into a pane
     bool sized_ = false;
+    // The height of "0" in the window's face that the written layout was made for, and at
+    // this screen's pixels per inch.
+    static constexpr int kWrittenTextHeight = 13;
+    int textHeight_ = kWrittenTextHeight;
     std::array<PathField, 4> pathFields_; // load path, load file, save path, save file
 
     QPlainTextEdit *meSource;

@@ -28,6 +28,7 @@
 #include "command_line.h"
 #include "kt517u1.h"
 #include "parent_console.h"
+#include "screen_scaling.h"
 #include "system_text.h"
 #include "termination_signals.h"
 #include "without_window.h"
@@ -154,6 +155,7 @@ class WindowIconEngine final : public QIconEngine {
 } // namespace
 
 extern "C" Q_DECL_EXPORT int kt517RunWindow(int *argc, char **argv) {
+    kt517::LeaveScalingToTheWindow();
     const std::unique_ptr<kt517::Application> application = OpenWindowSystem(*argc, argv);
     // A logout or a service stop then ends the program as Quit does, never halfway through a
     // run, which would leave a temporary file in the served folder.

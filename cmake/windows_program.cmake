@@ -24,11 +24,15 @@ add_custom_command(OUTPUT ${KT517_ICON}
 set(KT517_ICON ${KT517_ICON} PARENT_SCOPE)
 
 # IDI_ICON1 is the name Qt looks for in the program file: windows without an icon of their
-# own, the window included, then show this one.
+# own, the window included, then show this one. The manifest is the program's resource 1 of
+# type 24, where the system reads it when it starts the program.
 enable_language(RC)
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/kt517.rc "IDI_ICON1 ICON \"kt517.ico\"\n")
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/kt517.exe.manifest.in
+               ${CMAKE_CURRENT_BINARY_DIR}/kt517.exe.manifest @ONLY)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/kt517.rc
+     "IDI_ICON1 ICON \"kt517.ico\"\n1 24 \"kt517.exe.manifest\"\n")
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/kt517.rc PROPERTIES
-    OBJECT_DEPENDS ${KT517_ICON})
+    OBJECT_DEPENDS "${KT517_ICON};${CMAKE_CURRENT_BINARY_DIR}/kt517.exe.manifest")
 target_sources(kt517 PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/kt517.rc)
 set_target_properties(kt517 PROPERTIES WIN32_EXECUTABLE ON)
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "application.h"
+#include "screen_scaling.h"
 #include "test_entries.h"
 
 // The application object the test runs under.
@@ -26,6 +27,7 @@ inline int OpenDialogs() {
 // entries of test_entries.h.
 #define KT517_TEST_MAIN(TestClass)                                                                 \
     int main(int argc, char *argv[]) {                                                             \
+        kt517::LeaveScalingToTheWindow();                                                          \
         kt517::Application application(argc, argv);                                                \
         TestClass test;                                                                            \
         return kt517test::RunChecks(test, argc, argv);                                             \

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "kt517u1.h"
@@ -32,12 +33,15 @@ QString Drawn(const QString &text) {
 // The columns that a label's text inks, drawn in its font and as it draws it, but with room
 // on both sides so that nothing is clipped; relative to where the text starts. Measured from
 // the pixels, as the font's own bounding boxes round outwards.
+// The label is drawn at the window's device pixel ratio, as the screen shows it.
 std::pair<int, int> InkColumns(const QLabel &label, const QString &drawn) {
     const QFontMetrics metrics(label.font());
     const int room = metrics.height();
     const QSize size(metrics.horizontalAdvance(drawn), metrics.height());
-    QImage image(size.grownBy(QMargins(room, room, room, room)),
+    const qreal ratio = label.devicePixelRatioF();
+    QImage image(size.grownBy(QMargins(room, room, room, room)) * ratio,
                  QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setFont(label.font());
@@ -55,7 +59,7 @@ std::pair<int, int> InkColumns(const QLabel &label, const QString &drawn) {
             }
         }
     }
-    return {first - room, last - room};
+    return {int(std::floor(first / ratio)) - room, int(std::ceil((last + 1) / ratio)) - 1 - room};
 }
 
 // Where a label's text lands in the window: its advance from the left of the label's contents,
@@ -68,6 +72,32 @@ QRect TextArea(const QLabel &label) {
     const int left = std::min(0, first);
     const int right = std::max(metrics.horizontalAdvance(drawn), last + 1);
     return QRect(origin + QPoint(left, 0), QSize(right - left, metrics.height()));
+}
+
+// The written layout at 96 pixels per inch: left, top, width and height; a label's size is
+// its text's.
+struct WrittenPlace {
+    const char *control;
+    int left, top, width, height;
+};
+
+const WrittenPlace kWrittenLayout[] = {
+    {"Label1", 16, 16, 0, 0},         {"Label2", 16, 48, 0, 0},
+    {"Label3", 256, 48, 0, 0},        {"buDoIt", 400, 48, 75, 25},
+    {"eLoadFromP", 8, 72, 241, 21},   {"eLoadFromF", 256, 72, 121, 21},
+    {"Button1", 400, 80, 75, 25},     {"Label5", 16, 104, 0, 0},
+    {"Label6", 256, 104, 0, 0},       {"eSaveToP", 8, 128, 241, 21},
+    {"eSaveToF", 256, 128, 121, 21},  {"laTmp", 408, 128, 0, 0},
+    {"laReloadInt", 8, 160, 0, 0},    {"meSource", 8, 184, 193, 297},
+    {"meOutput", 224, 184, 249, 297}, {"Label4", 8, 496, 0, 0},
+};
+
+// The screen's pixels per inch that the test was started for (KT517_PIXELS_PER_INCH, which
+// the end-to-end test sets with the system's setting); 96 where Qt scales the window itself.
+int PixelsPerInch() {
+    bool given = false;
+    const int pixels = qEnvironmentVariableIntValue("KT517_PIXELS_PER_INCH", &given);
+    return given ? pixels : 96;
 }
 
 QString Describe(const QWidget &control) {
@@ -88,9 +118,51 @@ class WindowLayoutTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void controlsInTheirWrittenPlaces();
     void textsClearOfTheirNeighbours_data();
     void textsClearOfTheirNeighbours();
 };
+
+// At 96 pixels per inch the controls stand where the layout says; at another setting the face
+// is scaled by the setting over 96, then every place and size by the new height of "0" in it
+// over 13.
+void WindowLayoutTest::controlsInTheirWrittenPlaces() {
+    const int pixelsPerInch = PixelsPerInch();
+    TKT517f1 window(*TestApplication());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QFont byTheSetting = window.font();
+    byTheSetting.setPixelSize((11 * pixelsPerInch + 48) / 96);
+    const int zero = pixelsPerInch == 96 ? 13 : QFontMetrics(byTheSetting).size(0, "0").height();
+    // The face may then be smaller, so that the texts keep their room.
+    const int face = window.font().pixelSize();
+    QVERIFY(face <= byTheSetting.pixelSize());
+    QVERIFY(face >= (11 * pixelsPerInch / 96) * 9 / 10);
+    qInfo("%d pixels per inch: \"0\" %d px high in a %d px face, the window's face %d px",
+          pixelsPerInch, zero, byTheSetting.pixelSize(), face);
+    const auto scaled = [zero](int length) { return (length * zero + 6) / 13; };
+    for (const WrittenPlace &place : kWrittenLayout) {
+        auto *control = window.findChild<QWidget *>(QLatin1String(place.control));
+        QVERIFY2(control != nullptr, place.control);
+        QCOMPARE(control->parentWidget(), &window);
+        const QPoint corner(scaled(place.left), scaled(place.top));
+        QVERIFY2(control->pos() == corner, qPrintable(QStringLiteral("%1 at %2,%3, not %4,%5")
+                                                          .arg(place.control)
+                                                          .arg(control->x())
+                                                          .arg(control->y())
+                                                          .arg(corner.x())
+                                                          .arg(corner.y())));
+        if (place.width == 0)
+            continue;
+        const QSize size(scaled(place.width), scaled(place.height));
+        QVERIFY2(control->size() == size, qPrintable(QStringLiteral("%1 is %2 by %3, not %4 by %5")
+                                                         .arg(place.control)
+                                                         .arg(control->width())
+                                                         .arg(control->height())
+                                                         .arg(size.width())
+                                                         .arg(size.height())));
+    }
+}
 
 void WindowLayoutTest::textsClearOfTheirNeighbours_data() {
     QTest::addColumn<QByteArray>("marker");
@@ -105,8 +177,14 @@ void WindowLayoutTest::textsClearOfTheirNeighbours() {
         window.setMarker(marker.toStdString());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    qInfo("the window's face: %s, %d px", qPrintable(QFontInfo(window.font()).family()),
-          QFontInfo(window.font()).pixelSize());
+    qInfo("the window's face: %s, %d px, at %g device pixels a pixel",
+          qPrintable(QFontInfo(window.font()).family()), QFontInfo(window.font()).pixelSize(),
+          window.devicePixelRatioF());
+    // Scaled up, the controls reach past the window's written size; the user enlarges the
+    // window to reach them.
+    const QRect all = window.childrenRect();
+    if (!window.rect().contains(all))
+        window.resize(window.size().expandedTo(QSize(all.right() + 8, all.bottom() + 8)));
 
     QList<QWidget *> controls;
     for (QWidget *child : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {

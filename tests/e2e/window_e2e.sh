@@ -5,7 +5,7 @@
 # drawn at; Alt+D writes the document, a run that cannot write shows the error dialog, Return
 # closes it, Alt+Q quits, and SIGTERM (as a logout sends) ends it the same way; started with
 # path options, Alt+D writes where they say. Then the window's layout test runs in the same
-# server, where the faces are the X11 ones.
+# server, where the faces are the X11 ones, unscaled and at QT_SCALE_FACTOR 1.25, 1.5 and 2.
 #
 # Usage: window_e2e.sh PROGRAM LAYOUT_TEST
 # Exits 77 (a skip for CTest) when a tool the test needs is not installed.
@@ -185,11 +185,14 @@ $(od -c "$work/www/feed.xml")"
 press "$main" alt+q
 expect_exit_code_zero "Alt+Q after a start with path options"
 
-env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-    "$layout_test" >"$work/layout.log" 2>&1 || {
-    cat "$work/layout.log" >&2
-    fail "the window's texts do not fit under X11"
-}
-grep "face:" "$work/layout.log" | sed 1q
+# Also scaled as a user scales it, by 125, 150 and 200 %.
+for factor in 1 1.25 1.5 2; do
+    env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" QT_SCALE_FACTOR="$factor" \
+        "$layout_test" >"$work/layout.log" 2>&1 || {
+        cat "$work/layout.log" >&2
+        fail "the window's texts do not fit under X11 at a scale factor of $factor"
+    }
+    grep "face:" "$work/layout.log" | sed 1q
+done
 echo "PASS"

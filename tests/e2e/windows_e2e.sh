@@ -5,7 +5,9 @@
 # closes it, Alt+Q quits with exit code 0; once the regional settings say the decimal symbol
 # is a comma, as a German one does, and the system says they changed, the next document
 # carries a comma. The system keeps the window, frame included, at 156,53 and 539 by 560.
-# Then the layout test runs in the same X server, with the window system's own fonts. The Wine
+# Then the layout test runs in the same X server, with the window system's own fonts; and at
+# 120, 144 and 192 pixels per inch the frame keeps its place and size while the layout test
+# holds the controls to the scaled layout. The Wine
 # prefix and the X server are the ones scripts/windows set up (WINEPREFIX, DISPLAY).
 #
 # Usage: windows_e2e.sh PROGRAM EMULATOR SETTINGS_CHANGED LAYOUT_TEST WINDOW_RECT
@@ -25,6 +27,7 @@ program_pid=
 cleanup() {
     stop "$program_pid"
     [ -z "${international:-}" ] || set_decimal .
+    [ "${pixels_set:-96}" = 96 ] || set_pixels_per_inch 96
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -76,6 +79,13 @@ international='HKCU\Control Panel\International'
 set_decimal() {
     "$emulator" reg add "$international" /v sDecimal /t REG_SZ /d "$1" /f >/dev/null 2>&1 ||
         fail "could not set the decimal symbol to '$1'"
+}
+
+desktop='HKCU\Control Panel\Desktop'
+set_pixels_per_inch() {
+    "$emulator" reg add "$desktop" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
+        fail "could not set the screen's pixels per inch to $1"
+    pixels_set=$1
 }
 
 start() {
@@ -130,4 +140,23 @@ rmdir "$document"
 env -u WINEQT_QPA_PLATFORM "$emulator" "$layout_test" >"$work/layout.log" 2>&1 ||
     fail "the layout test failed with the window system's fonts:
 $(cat "$work/layout.log")"
+
+# At 125, 150 and 200 % (the system's pixels per inch, which a program reads when it starts)
+# the frame keeps its place and outer size, and the layout test holds the controls to the
+# scaled layout.
+for pixels in 120 144 192; do
+    set_pixels_per_inch "$pixels"
+    start
+    one_window '^KT517- read data' >/dev/null
+    rect=$("$emulator" "$window_rect" "$title" | tr -d '\r') ||
+        fail "the system knows no window \"$title\" at $pixels pixels per inch"
+    [ "$rect" = "156 53 539 560" ] || fail "at $pixels pixels per inch the system keeps the \
+window at $rect (left top width height), not at 156 53 539 560"
+    quit
+    env -u WINEQT_QPA_PLATFORM KT517_PIXELS_PER_INCH="$pixels" "$emulator" "$layout_test" \
+        >"$work/layout.log" 2>&1 || fail "the layout test failed at $pixels pixels per inch:
+$(cat "$work/layout.log")"
+    grep -o '[0-9]* pixels per inch:.*' "$work/layout.log" | tr -d '\r'
+done
+set_pixels_per_inch 96
 echo "PASS"
