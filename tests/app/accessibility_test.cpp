@@ -227,8 +227,14 @@ void AccessibilityTest::focusIsVisible_data() {
 
 void AccessibilityTest::focusIsVisible() {
     QFETCH(bool, highContrast);
-    if (highContrast)
+    if (highContrast) {
+        // As the system's setting is there when the program starts.
+        window_.reset();
         QApplication::setPalette(HighContrast());
+        init();
+        QCOMPARE(window_->findChild<QWidget *>("meSource")->palette().color(QPalette::Base),
+                 QColor(Qt::black));
+    }
     // Each control drawn without the focus, then with it: the two must differ.
     const std::size_t count = std::size(kTabOrder);
     for (std::size_t index = 0; index < count; ++index) {
