@@ -4,8 +4,6 @@
 #include <QEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QStyle>
-#include <QStyleOptionFrame>
 
 namespace kt517 {
 
@@ -16,13 +14,8 @@ bool TextPane::event(QEvent *event) {
     const bool handled = QPlainTextEdit::event(event);
     if (event->type() == QEvent::Paint && hasFocus()) {
         QPainter painter(this);
-        // Only the frame's ring: what a style fills inside it is never seen.
         painter.setClipRegion(QRegion(rect()).subtracted(QRegion(contentsRect())));
-        QStyleOptionFrame frame;
-        frame.initFrom(this);
-        frame.lineWidth = frameWidth();
-        frame.state |= QStyle::State_Sunken | QStyle::State_HasFocus;
-        style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, this);
+        painter.fillRect(rect(), palette().brush(QPalette::Active, QPalette::Highlight));
     }
     return handled;
 }

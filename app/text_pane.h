@@ -7,9 +7,10 @@ class QEvent;
 
 namespace kt517 {
 
-// A multi-line text pane that shows it has the focus as the style shows it for a one-line
-// field, with the field's focused frame: some styles draw a pane's frame the same either way,
-// and a caret alone, which blinks, is easily missed.
+// A multi-line text pane whose frame takes the palette's highlight colour while it has the
+// focus. Styles draw a pane's frame the same with and without it (Fusion, and Windows' classic
+// and high-contrast look), which leaves only the caret, a blinking line, to show where the
+// focus is.
 class TextPane : public QPlainTextEdit {
     Q_OBJECT
 
