@@ -134,7 +134,7 @@ void WindowLayoutTest::controlsInTheirWrittenPlaces() {
     QFont byTheSetting = window.font();
     byTheSetting.setPixelSize((11 * pixelsPerInch + 48) / 96);
     const int zero = pixelsPerInch == 96 ? 13 : QFontMetrics(byTheSetting).size(0, "0").height();
-    // The face may then be smaller, so that the texts keep their room.
+    // The face may then be a little smaller, so that the texts keep their room.
     const int face = window.font().pixelSize();
     QVERIFY(face <= byTheSetting.pixelSize());
     QVERIFY(face >= (11 * pixelsPerInch / 96) * 9 / 10);
