@@ -221,6 +221,13 @@ void AccessibilityTest::missingPageReportIsThePanesText() {
 
 void AccessibilityTest::focusIsVisible_data() {
     QTest::addColumn<bool>("highContrast");
+    // Where the system's own colours are white on black, which Qt follows on Windows (the
+    // Windows end-to-end test sets them and says so), the window has them from its start;
+    // elsewhere the test gives the application such a palette.
+    if (qEnvironmentVariableIsSet("KT517_SYSTEM_HIGH_CONTRAST")) {
+        QTest::newRow("the system's high contrast") << true;
+        return;
+    }
     QTest::newRow("default palette") << false;
     QTest::newRow("high contrast") << true;
 }
@@ -228,12 +235,15 @@ void AccessibilityTest::focusIsVisible_data() {
 void AccessibilityTest::focusIsVisible() {
     QFETCH(bool, highContrast);
     if (highContrast) {
-        // As the system's setting is there when the program starts.
-        window_.reset();
-        QApplication::setPalette(HighContrast());
-        init();
-        QCOMPARE(window_->findChild<QWidget *>("meSource")->palette().color(QPalette::Base),
-                 QColor(Qt::black));
+        if (!qEnvironmentVariableIsSet("KT517_SYSTEM_HIGH_CONTRAST")) {
+            // As the system's setting is there when the program starts.
+            window_.reset();
+            QApplication::setPalette(HighContrast());
+            init();
+        }
+        const QPalette palette = child<QWidget>("meSource")->palette();
+        QCOMPARE(palette.color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(palette.color(QPalette::Text), QColor(Qt::white));
     }
     // Each control drawn without the focus, then with it: the two must differ.
     const std::size_t count = std::size(kTabOrder);

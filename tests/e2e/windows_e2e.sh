@@ -7,10 +7,12 @@
 # carries a comma. The system keeps the window, frame included, at 156,53 and 539 by 560.
 # Then the layout test runs in the same X server, with the window system's own fonts; and at
 # 120, 144 and 192 pixels per inch the frame keeps its place and size while the layout test
-# holds the controls to the scaled layout. The Wine
-# prefix and the X server are the ones scripts/windows set up (WINEPREFIX, DISPLAY).
+# holds the controls to the scaled layout; with the system's colours white on black, each
+# control shows the focus. The Wine prefix and the X server are the ones scripts/windows set
+# up (WINEPREFIX, DISPLAY).
 #
 # Usage: windows_e2e.sh PROGRAM EMULATOR SETTINGS_CHANGED LAYOUT_TEST WINDOW_RECT
+#                       ACCESSIBILITY_TEST
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/window_helpers.sh"
 
@@ -19,6 +21,7 @@ emulator=$2
 settings_changed=$3
 layout_test=$4
 window_rect=$5
+accessibility_test=$6
 : "${WINEPREFIX:?run through scripts/windows}" "${DISPLAY:?run through scripts/windows}"
 
 work=$(mktemp -d)
@@ -28,6 +31,7 @@ cleanup() {
     stop "$program_pid"
     [ -z "${international:-}" ] || set_decimal .
     [ "${pixels_set:-96}" = 96 ] || set_pixels_per_inch 96
+    [ -z "${high_contrast:-}" ] || restore_colours
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -79,6 +83,35 @@ international='HKCU\Control Panel\International'
 set_decimal() {
     "$emulator" reg add "$international" /v sDecimal /t REG_SZ /d "$1" /f >/dev/null 2>&1 ||
         fail "could not set the decimal symbol to '$1'"
+}
+
+# A value of the registry as the system has it, empty where it has none.
+registry_value() {
+    "$emulator" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+        sed -n -E "s/^ +$2 +REG_[A-Z_]+ +//p"
+}
+
+set_value() {
+    "$emulator" reg add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null 2>&1 ||
+        fail "could not set $1\\$2 to '$3'"
+}
+
+# Puts back the colours and the visual style as they were; a value that was not there goes.
+restore_colours() {
+    local saved
+    for saved in "${saved_colours[@]}"; do
+        if [ -n "${saved#*=}" ]; then
+            set_value "$colours" "${saved%%=*}" "${saved#*=}"
+        else
+            "$emulator" reg delete "$colours" /v "${saved%%=*}" /f >/dev/null 2>&1 || true
+        fi
+    done
+    if [ -n "$saved_theme" ]; then
+        set_value "$theme" ThemeActive "$saved_theme"
+    else
+        "$emulator" reg delete "$theme" /v ThemeActive /f >/dev/null 2>&1 || true
+    fi
+    high_contrast=
 }
 
 desktop='HKCU\Control Panel\Desktop'
@@ -159,4 +192,25 @@ $(cat "$work/layout.log")"
     grep -o '[0-9]* pixels per inch:.*' "$work/layout.log" | tr -d '\r'
 done
 set_pixels_per_inch 96
+
+# White text on black, as the system's colours, with the visual style off as a high-contrast
+# scheme turns it off: every control still shows where the focus is.
+colours='HKCU\Control Panel\Colors'
+theme='HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager'
+saved_colours=()
+for colour in Window WindowText ButtonFace ButtonText; do
+    saved_colours+=("$colour=$(registry_value "$colours" "$colour")")
+done
+saved_theme=$(registry_value "$theme" ThemeActive)
+high_contrast=on
+set_value "$colours" Window "0 0 0"
+set_value "$colours" WindowText "255 255 255"
+set_value "$colours" ButtonFace "0 0 0"
+set_value "$colours" ButtonText "255 255 255"
+set_value "$theme" ThemeActive 0
+env -u WINEQT_QPA_PLATFORM KT517_SYSTEM_HIGH_CONTRAST=1 "$emulator" "$accessibility_test" \
+    focusIsVisible >"$work/contrast.log" 2>&1 ||
+    fail "with the system's colours white on black, the focus does not show:
+$(cat "$work/contrast.log")"
+restore_colours
 echo "PASS"
