@@ -6,7 +6,6 @@
 #include "run_error.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -60,32 +59,18 @@ bool WriteBlanksAt(const platform::File &file, std::uint64_t offset, std::uint64
     return true;
 }
 
-bool IsRandomPart(std::string_view text) {
-    return text.size() == platform::kTemporaryRandomLength &&
-           std::all_of(text.begin(), text.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
-// Whether `name` is one this program gives its temporary files in a folder where it writes
-// `entry`: the present pattern, or the one earlier versions used ("." entry "." and six).
-bool IsTemporaryName(std::string_view name, std::string_view entry) {
-    if (name.starts_with(platform::kTemporaryPrefix))
-        return IsRandomPart(name.substr(platform::kTemporaryPrefix.size()));
-    const std::size_t head = entry.size() + 2;
-    return name.size() > head && name[0] == '.' && name.substr(1, entry.size()) == entry &&
-           name[head - 1] == '.' && IsRandomPart(name.substr(head));
-}
-
 // Removes what a process that ended halfway through a replacement left in `folder`: files of
-// our naming, our own, older than any replacement in progress takes. Failures change nothing.
-void RemoveLeftovers(const platform::Folder &folder, const std::string &entry) {
+// our naming, our own, older than any replacement in progress takes. Only names this version
+// makes count: those of earlier versions (".kt517-" or "." entry "." and six letters or digits)
+// are names a user may have given a file of their own. Failures change nothing.
+void RemoveLeftovers(const platform::Folder &folder) {
     const platform::Result<std::vector<std::string>> names = platform::ListFolder(folder);
     if (!names)
         return;
     const std::int64_t now = platform::Now();
     const unsigned long user = platform::CurrentUser();
     for (const std::string &name : *names) {
-        if (!IsTemporaryName(name, entry))
+        if (!platform::IsTemporaryName(name))
             continue;
         const platform::Result<platform::FileStatus> status = platform::StatusOfEntry(folder, name);
         if (status && status->isRegular && status->owner == user &&
@@ -202,7 +187,7 @@ void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
 
     // Step 2: write the whole document beside it and force it to disk, so that neither a
     // reader nor a crash can ever meet a partial document.
-    RemoveLeftovers(folder, entry);
+    RemoveLeftovers(folder);
     platform::Replacement replacement(folder);
     if (!replacement.isOpen()) {
         // A folder that takes no new entries may still hold a file the user may write; write

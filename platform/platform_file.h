@@ -163,7 +163,7 @@ Result<File> OpenEntryToWrite(const Folder &folder, const std::string &entry, bo
 Result<Folder> FolderOf(const File &file, std::string &entry);
 
 // A new file that is to take an entry's place. It is made in `folder` without a name where
-// the system offers that, otherwise under kTemporaryPrefix and six letters or digits; created
+// the system offers that, otherwise under a name of TemporaryName's; created
 // as creating the entry directly would create it (0666 less the umask, the folder's default
 // ACL), and removed again unless placed. Its name never grows with the entry's name.
 class Replacement {
@@ -191,9 +191,16 @@ class Replacement {
 };
 
 // The names a Replacement may give its file: this prefix (hidden, so a folder listing served
-// to the web never shows it) and six letters or digits.
+// to the web never shows it), then twelve lower-case letters or digits drawn at random and
+// four more that follow from them. No person would choose such a name, so a file of the user's
+// is never taken for a leftover of ours.
 inline constexpr std::string_view kTemporaryPrefix = ".kt517-";
-inline constexpr std::size_t kTemporaryRandomLength = 6;
+
+// The name made of the random number `random`.
+std::string TemporaryName(std::uint64_t random);
+
+// Whether `name` is one that TemporaryName makes, exactly (case counts).
+bool IsTemporaryName(std::string_view name);
 
 // Forces the file's data to disk.
 Outcome Sync(const File &file);

@@ -113,14 +113,8 @@ std::string ProcName(const File &file) {
 }
 
 std::string RandomName() {
-    static constexpr std::string_view kLetters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-    std::string name(kTemporaryPrefix);
-    for (std::size_t i = 0; i < kTemporaryRandomLength; ++i)
-        name += kLetters[pick(generator)];
-    return name;
+    static std::mt19937_64 generator{std::random_device{}()};
+    return TemporaryName(generator());
 }
 
 // As many fresh names as it takes to be sure the folder is not full of them.

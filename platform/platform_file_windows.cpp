@@ -328,14 +328,10 @@ Result<Folder> FolderOf(const File &file, std::string &entry) {
 }
 
 Replacement::Replacement(const Folder &folder) : folder_(folder) {
-    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device seed;
-    std::minstd_rand pick(seed());
-    std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+    std::mt19937_64 pick(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name(kTemporaryPrefix);
-        for (std::size_t i = 0; i < kTemporaryRandomLength; ++i)
-            name += kLetters[letter(pick)];
+        const std::string name = TemporaryName(pick());
         // Nobody else reads or writes it; sharing deletion lets it be moved while still open.
         HANDLE handle =
             CreateFileW(EntryPath(folder, name).c_str(), GENERIC_READ | GENERIC_WRITE,

@@ -2,6 +2,8 @@
 #include "output_file.h"
 
 #include "child_process.h"
+#include "look_alike_names.h"
+#include "platform_file.h"
 #include "run_error.h"
 #include "system_answers.h"
 #include "temp_folder.h"
@@ -36,6 +38,7 @@ namespace {
 
 using kt517::ReplaceOutputFile;
 using kt517::RunError;
+using kt517::platform::TemporaryName;
 using testing::StrEq;
 using testing::ThrowsMessage;
 
@@ -813,7 +816,7 @@ TEST_F(OutputFileTest, ReaderOfADocumentWrittenInPlaceNeverMeetsItEmptyOrShort) 
     EXPECT_EQ(readFile("kt517.xml"), longer);
 }
 
-TEST_F(OutputFileTest, LeftoversOfAnEarlierProcessAreRemoved) {
+TEST_F(OutputFileTest, LeftoversOfAnEarlierProcessAreRemovedAndNothingElse) {
     if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
         GTEST_SKIP() << missing;
     const auto age = [&](const std::string &name, int minutes) {
@@ -826,34 +829,28 @@ TEST_F(OutputFileTest, LeftoversOfAnEarlierProcessAreRemoved) {
                    [&] { ReplaceOutputFile(pathOf("kt517.xml"), kOldDocument); }),
         ChildKilled);
     ASSERT_EQ(names().size(), 1u) << "the killed run left no temporary file to clear away";
-    age(*names().begin(), 2);
+    const std::string leftover = *names().begin();
+    age(leftover, 2);
 
     const bool asRoot = ::geteuid() == 0 && ::getpwnam("nobody") != nullptr;
     const struct Case {
-        const char *name;
+        std::string name;
         int minutesOld;
         bool othersFile;
         bool removed;
         const char *linkTo = nullptr; // a symbolic link to this file, the age being the file's
     } cases[] = {
-        {".kt517-Ab3dE9", 2, false, true},
-        {".kt517.xml.Q1w2E3", 2, false, true}, // as earlier versions named them
-        {".kt517-Ab3dE8", 0, false, false},    // maybe another instance's, in progress
-        {".kt517-Ab3dE7", 2, true, false},     // another user's
-        {".kt517.xml.Q1w2E4", 2, true, false},
-        {".kt517-Ab3dE", 2, false, false}, // not our naming
-        {".kt517-Ab3dE!", 2, false, false},
-        {".kt517-backup1", 2, false, false},
+        {TemporaryName(1), 2, false, true},
+        // Maybe another instance's, in progress.
+        {TemporaryName(2), 0, false, false},
+        {TemporaryName(3), 2, true, false}, // another user's
         {"kt517-Ab3dE6", 2, false, false},
-        {".other.xml.Q1w2E3", 2, false, false}, // an earlier temporary file of another document
-        {".kt517.xmlQ1w2E3", 2, false, false},
-        {".kt517.xml_backup", 2, false, false},
-        {".kt517.xml.Q1w2E3x", 2, false, false},
         // A link is never ours to remove, whatever the file it names.
-        {".kt517-Ab3dE5", 2, false, false, "backup.xml"},
-        {".kt517.xml.Q1w2E5", 2, false, false, "backup.xml"},
+        {TemporaryName(4), 2, false, false, "backup.xml"},
     };
-    std::set<std::string> expectedNames{"kt517.xml", ".kt517-folder"};
+    // Only files: a folder of that name is not ours to remove.
+    const std::string folderOfOurName = TemporaryName(5);
+    std::set<std::string> expectedNames{"kt517.xml", folderOfOurName};
     for (const Case &c : cases) {
         if (c.othersFile && !asRoot)
             continue;
@@ -870,10 +867,14 @@ TEST_F(OutputFileTest, LeftoversOfAnEarlierProcessAreRemoved) {
         if (!c.removed)
             expectedNames.insert(c.name);
     }
-    // Only files: a folder of that name is not ours to remove.
-    fs::create_directory(pathOf(".kt517-folder"));
-    fs::last_write_time(pathOf(".kt517-folder"),
-                        fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    // A user's own files, as old as any leftover, whose names only look like ours.
+    for (const LookAlikeName &lookAlike : LookAlikeNamesOf(leftover)) {
+        writeFile(lookAlike.name, lookAlike.what);
+        age(lookAlike.name, 2);
+        expectedNames.insert(lookAlike.name);
+    }
+    fs::create_directory(pathOf(folderOfOurName));
+    age(folderOfOurName, 2);
 
     ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument);
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "file_error.h"
 #include "held_by_another_program.h"
+#include "look_alike_names.h"
 #include "output_file.h"
 #include "platform_file.h"
 #include "run_error.h"
@@ -221,6 +223,46 @@ TEST_F(WindowsFileTest, AWriteInPlaceGoesWhereItIsAimed) {
     EXPECT_EQ(*written, kNewDocument.size());
     EXPECT_EQ(readFile("kt517.xml"),
               kNewDocument + kOldDocument.substr(kNewDocument.size()) + blanks);
+}
+
+// What a run ended halfway leaves, a minute old, is removed; a file of the user's whose name
+// only looks like it stays. Names ignore case here, so that each look-alike, some of them one
+// leftover's name in other cases, goes into a folder of its own beside another leftover.
+TEST_F(WindowsFileTest, LeftoversAreRemovedAndNothingElse) {
+    namespace platform = kt517::platform;
+    // Names a run may leave, as a replacement draws them: its file has one here from the start.
+    const auto drawn = [&] {
+        std::string entry;
+        const platform::Result<platform::Folder> folder =
+            platform::OpenFolderOf(documentPath(), entry);
+        const platform::Replacement replacement(*folder);
+        std::vector<std::string> names;
+        for (const auto &found : std::filesystem::directory_iterator(pathOf("")))
+            names.push_back(found.path().filename().string());
+        return names.size() == 1 ? names.front() : std::string();
+    };
+    const std::string leftover = drawn();
+    const std::string another = drawn();
+    ASSERT_FALSE(leftover.empty()) << "a replacement here has no name to leave";
+    ASSERT_NE(another, leftover);
+    const auto oldFile = [&](const std::string &name) {
+        writeFile(name, "left behind");
+        std::filesystem::last_write_time(
+            pathOf(name), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+    };
+    int number = 0;
+    for (const LookAlikeName &lookAlike : LookAlikeNamesOf(another)) {
+        SCOPED_TRACE(lookAlike.what);
+        const std::string folder = "case-" + std::to_string(++number) + "/";
+        std::filesystem::create_directory(pathOf(folder));
+        oldFile(folder + leftover);
+        oldFile(folder + lookAlike.name);
+        kt517::ReplaceOutputFile(pathOf(folder + "kt517.xml"), kNewDocument);
+        std::set<std::string> names;
+        for (const auto &found : std::filesystem::directory_iterator(pathOf(folder)))
+            names.insert(found.path().filename().string());
+        EXPECT_THAT(names, testing::ElementsAre(lookAlike.name, "kt517.xml"));
+    }
 }
 
 TEST(SystemErrorText, IsTheSystemsTextWithoutItsEnding) {
