@@ -13,8 +13,12 @@ namespace kt517::platform {
 
 // The operating system's side of the file work, in one place so the rest stays portable.
 // Names are opened by the system's own rules (links, permissions), never resolved by hand
-// first. What went wrong is returned as a value, a Failure, which the callers turn into the
-// program's messages; nothing of it stays behind in the process for a later call to find.
+// first. Where a link at the last name is followed, the kernel's rule for shared sticky folders
+// is held as well, for kernels that have it off (fs.protected_symlinks): a link in a folder that
+// anyone may write, with the sticky bit, is followed only when it is the folder owner's or the
+// running user's, else it fails as Refused, as the kernel's own refusal does. It only refuses. What
+// went wrong is returned as a value, a Failure, which the callers turn into the program's messages;
+// nothing of it stays behind in the process for a later call to find.
 
 // What went wrong, as far as the portable code tells failures apart.
 enum class FailureKind {
@@ -122,15 +126,16 @@ struct FileStatus {
 
 // Opens the existing file `name` read-only, never waiting (a FIFO or device does not block).
 // With `followLink` false a symbolic link at the name is not opened (it fails as Link); with
-// it true the system follows it by its own rules, and what it reaches is opened only when it
-// is a plain file: anything else fails as Link, never opened.
+// it true the system follows it by its own rules and the sticky folders' (see above), and what
+// it reaches is opened only when it is a plain file: anything else fails as Link, never opened.
 Result<File> OpenToRead(const std::string &name, bool followLink);
 
 // Takes a shared advisory lock on the whole file without waiting; fails as Busy when another
 // open file holds an exclusive one.
 Outcome LockShared(const File &file);
 
-// The status of an open file or folder, or of the entry `name` with symbolic links followed.
+// The status of an open file or folder, or of the entry `name` with symbolic links followed
+// (a link at the last name by the sticky folders' rule too).
 Result<FileStatus> StatusOf(const File &file);
 Result<FileStatus> StatusOf(const Folder &folder);
 Result<FileStatus> StatusOfName(const std::string &name);
@@ -154,7 +159,8 @@ Result<Folder> OpenFolderOf(const std::string &name, std::string &entry);
 
 // Opens the existing entry `entry` of `folder` write-only at its start, without truncating it
 // and never waiting. With `followLink` false a symbolic link is not opened (it fails as Link);
-// with it true the system follows it by its own rules (fs.protected_symlinks, permissions).
+// with it true the system follows it by its own rules (fs.protected_symlinks, permissions)
+// and the sticky folders' (see above).
 Result<File> OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink);
 
 // The folder that holds the open file `file` and its entry name there (set in `entry`),

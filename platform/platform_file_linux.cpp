@@ -117,6 +117,28 @@ std::string RandomName() {
     return TemporaryName(generator());
 }
 
+// Whether the link, if any, at `entry` of `folder` may be followed by the kernel's rule for
+// shared sticky folders (fs.protected_symlinks), held here as well for kernels that have it
+// off: in a folder anyone may write, with the sticky bit, a link is followed only when it is
+// the folder owner's or the running user's, else it fails as the kernel fails it. The rule only
+// refuses, and it judges that last name alone, through the folder's own descriptor: links
+// further along stay the system's to judge. No other user can swap a link of either of them in
+// such a folder, so the name then opened is the link looked at.
+Outcome LinkMayBeFollowed(const Folder &folder, const std::string &entry) {
+    struct stat link {};
+    if (::fstatat(Descriptor(folder), entry.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(link.st_mode))
+        return {}; // no link: whatever the name holds is the system's to judge
+    struct stat holder {};
+    if (::fstat(Descriptor(folder), &holder) != 0)
+        return LastFailure();
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    if ((holder.st_mode & kShared) != kShared || link.st_uid == holder.st_uid ||
+        link.st_uid == ::geteuid())
+        return {};
+    return FailureOf(EACCES);
+}
+
 // As many fresh names as it takes to be sure the folder is not full of them.
 constexpr int kNameAttempts = 100;
 
@@ -182,7 +204,15 @@ Result<File> OpenToRead(const std::string &name, bool followLink) {
         return FileOf(RetriedOnSignal([&] { return ::open(name.c_str(), kFlags | O_NOFOLLOW); }));
     // What the link reaches is first only looked at: opening a device or a FIFO can itself
     // act on it. A plain file is then opened through the very file found, not the name again.
-    const Result<File> reached = FileOf(::open(name.c_str(), O_PATH | O_CLOEXEC));
+    std::string entry;
+    const Result<Folder> folder = OpenFolderOf(name, entry);
+    if (!folder)
+        return folder.failure();
+    if (const Outcome refused = LinkMayBeFollowed(*folder, entry))
+        return *refused;
+    const Result<File> reached =
+        FileOf(entry.empty() ? ::open(name.c_str(), O_PATH | O_CLOEXEC)
+                             : ::openat(Descriptor(*folder), entry.c_str(), O_PATH | O_CLOEXEC));
     if (!reached)
         return reached.failure();
     const Result<FileStatus> status = StatusOf(*reached);
@@ -212,8 +242,15 @@ Result<FileStatus> StatusOf(const Folder &folder) {
 }
 
 Result<FileStatus> StatusOfName(const std::string &name) {
+    std::string entry;
+    const Result<Folder> folder = OpenFolderOf(name, entry);
+    if (!folder)
+        return folder.failure();
+    if (const Outcome refused = LinkMayBeFollowed(*folder, entry))
+        return *refused;
     struct stat info {};
-    if (::stat(name.c_str(), &info) != 0)
+    if ((entry.empty() ? ::stat(name.c_str(), &info)
+                       : ::fstatat(Descriptor(*folder), entry.c_str(), &info, 0)) != 0)
         return LastFailure();
     return StatusFrom(info);
 }
@@ -261,6 +298,9 @@ Result<Folder> OpenFolderOf(const std::string &name, std::string &entry) {
 }
 
 Result<File> OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink) {
+    if (followLink)
+        if (const Outcome refused = LinkMayBeFollowed(folder, entry))
+            return *refused;
     const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
     return FileOf(
         RetriedOnSignal([&] { return ::openat(Descriptor(folder), entry.c_str(), flags); }));

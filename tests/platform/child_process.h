@@ -141,14 +141,6 @@ inline bool CanRunUnprivileged() {
     return ::geteuid() != 0 || ::getpwnam("nobody") != nullptr;
 }
 
-// Whether the kernel refuses to follow a link that another user planted in a sticky,
-// world-writable folder (fs.protected_symlinks), for root too.
-inline bool ProtectedSymlinksOn() {
-    std::ifstream setting("/proc/sys/fs/protected_symlinks");
-    int value = 0;
-    return setting >> value && value != 0;
-}
-
 // Whether ChildOptions::identity can be honoured here, and files given to other users.
 inline bool CanTakeIdentities() {
     return ::geteuid() == 0;

@@ -617,21 +617,51 @@ TEST_F(OutputFileTest, LinkedFileInAFolderThatTakesNoNewFilesIsNotWrittenInPlace
                   Unprivileged());
 }
 
-TEST_F(OutputFileTest, LinkPlantedByAnotherUserInAStickyFolderIsRefusedByTheKernel) {
-    if (!ProtectedSymlinksOn())
-        GTEST_SKIP() << "the kernel follows planted links here (fs.protected_symlinks is 0)";
+TEST_F(OutputFileTest, LinkInASharedStickyFolderIsFollowedOnlyWhereTheKernelsRuleAllows) {
     if (!CanTakeIdentities())
         GTEST_SKIP() << "only root can plant a link as another user";
-    writeFile("secret.xml", kOldDocument);
-    fs::permissions(pathOf("secret.xml"), static_cast<fs::perms>(0666));
-    fs::create_directory(pathOf("shared"));
-    fs::permissions(pathOf("shared"), static_cast<fs::perms>(01777));
+    // The kernel's rule for shared sticky folders holds whether the kernel guards them or not
+    // (fs.protected_symlinks): as for a shell writing through the link, the refusal is "Permission
+    // denied" for a user whom the permission bits would let through.
+    const struct Case {
+        const char *name;
+        unsigned folderMode;
+        uid_t folderOwner;
+        Identity linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's, in root's shared sticky folder", 01777, 0, kWebServer, false},
+        {"the folder owner's", 01777, kWebServer.user, kWebServer, true},
+        {"the user's own", 01777, 0, kTestUser, true},
+        {"another user's, in a folder without the sticky bit", 0777, 0, kWebServer, true},
+        {"another user's, in a sticky folder that not everyone may write", 01775, 0, kWebServer,
+         true},
+    };
+    fs::create_directory(pathOf("pages"));
+    ASSERT_EQ(::chown(pathOf("pages").c_str(), kTestUser.user, kTestUser.group), 0);
     shareFolder(false);
-    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.xml"), pathOf("shared/kt517.xml")));
-    // A user whom the permission bits would let through: the kernel refuses, as it does for a
-    // shell writing through the link.
-    expectRefused(pathOf("shared/kt517.xml"), CreateMessage(pathOf("shared/kt517.xml"), EACCES),
-                  kNewDocument, RunningAs(kTestUser));
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = "pages/target-" + std::to_string(++number) + ".xml";
+        const std::string shared = "shared-" + std::to_string(number);
+        writeFile(target, kOldDocument);
+        ASSERT_EQ(::chown(pathOf(target).c_str(), kTestUser.user, kTestUser.group), 0);
+        fs::create_directory(pathOf(shared));
+        ASSERT_EQ(::chown(pathOf(shared).c_str(), c.folderOwner, c.folderOwner), 0);
+        fs::permissions(pathOf(shared), static_cast<fs::perms>(c.folderMode));
+        const std::string link = shared + "/kt517.xml";
+        ASSERT_TRUE(PlantLinkAs(c.linkOwner, pathOf(target), pathOf(link)));
+        if (c.followed) {
+            RunInChild(RunningAs(kTestUser),
+                       [&] { ReplaceOutputFile(pathOf(link), kNewDocument); });
+            EXPECT_EQ(readFile(target), kNewDocument);
+            EXPECT_EQ(fs::read_symlink(pathOf(link)).string(), pathOf(target));
+        } else {
+            expectRefused(pathOf(link), CreateMessage(pathOf(link), EACCES), kNewDocument,
+                          RunningAs(kTestUser));
+        }
+    }
 }
 
 TEST_F(OutputFileTest, AsRootNoLinkAtTheNameIsFollowed) {

@@ -298,9 +298,7 @@ TEST_F(SourceFileTest, UnreadableFileIsRefused) {
         ThrowsMessage<RunError>(StrEq(OpenMessage(pathOf("page.htm"), EACCES))));
 }
 
-TEST_F(SourceFileTest, LinkPlantedByAnotherUserInAStickyFolderIsRefusedByTheKernel) {
-    if (!ProtectedSymlinksOn())
-        GTEST_SKIP() << "the kernel follows planted links here (fs.protected_symlinks is 0)";
+TEST_F(SourceFileTest, LinkPlantedByAnotherUserInAStickyFolderIsRefusedAsByTheKernel) {
     if (!CanTakeIdentities())
         GTEST_SKIP() << "only root can plant a link as another user";
     writeFile("secret.htm", "the user's own");
@@ -309,10 +307,16 @@ TEST_F(SourceFileTest, LinkPlantedByAnotherUserInAStickyFolderIsRefusedByTheKern
     std::filesystem::permissions(pathOf("shared"), static_cast<std::filesystem::perms>(01777));
     std::filesystem::permissions(folder(), static_cast<std::filesystem::perms>(0755));
     ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.htm"), pathOf("shared/index.htm")));
-    // The kernel's rule decides, as it does for a plain shell reading through the link.
+    ASSERT_TRUE(PlantLinkAs(kTestUser, pathOf("secret.htm"), pathOf("shared/own.htm")));
+    // The kernel's rule decides, as it does for a plain shell reading through the link, also
+    // where the kernel does not guard such folders (fs.protected_symlinks is 0): the user's own
+    // link beside it is followed.
     EXPECT_THAT(
         [&] {
             RunInChild(RunningAs(kTestUser), [&] {
+                if (!SourceExists(pathOf("shared/own.htm")) ||
+                    LoadSourceFile(pathOf("shared/own.htm"), kRoomy) != "the user's own")
+                    throw std::runtime_error("the user's own link is not followed");
                 if (SourceExists(pathOf("shared/index.htm")))
                     throw std::runtime_error("the planted link counts as a page");
                 LoadSourceFile(pathOf("shared/index.htm"), kRoomy);
