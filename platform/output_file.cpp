@@ -84,10 +84,13 @@ void RemoveLeftovers(const platform::Folder &folder) {
 // FIFO or device named directly. A plain file is never cut: a web server takes its size before
 // it reads it, and a file that shrank in between would give a short answer. So the file keeps
 // the longest length it has had, and blanks follow a shorter document, which XML allows after
-// the root element. Before any old byte is overwritten the room is claimed, with blanks at the
-// far end: a full disk, a quota or a size limit then fails the run with the old document still
-// whole (at most followed by blanks). Growing the file by the system's own means would not do:
-// cutting it longer shows a reader NUL bytes, and reserving blocks passes the size limit by.
+// the root element. Before any byte is written, the whole write is known to fit: within the
+// size limit, and in the free space that the old file's holes (a sparse file far longer than any
+// document) and its growth take; else the run fails with the file and the free space as they
+// were. Then the room is claimed, with blanks at the far end: a full disk or a quota that the
+// first step could not foresee then fails the run with the old document still whole (at most
+// followed by blanks). Growing the file by the system's own means would not do: cutting it
+// longer shows a reader NUL bytes, and reserving blocks passes the size limit by.
 void WriteInPlace(const platform::File &file, const platform::FileStatus &status,
                   std::string_view bytes) {
     if (!status.isRegular) {
@@ -95,14 +98,17 @@ void WriteInPlace(const platform::File &file, const platform::FileStatus &status
             throw RunError(kWriteErrorMessage);
         return;
     }
-    // Step 1: the room. A document no longer than the old file needs none, but a blank over
-    // the old last byte, the line break after the root element, shows that the disk takes the
-    // writes (a copy-on-write file system, a disk that fails) before the document is touched.
+    // Step 1: whether it fits.
     const std::uint64_t size = status.size;
     const std::uint64_t length = bytes.size();
+    if (platform::RoomToWrite(file, std::max(size, length)))
+        throw RunError(kWriteErrorMessage);
+    // Step 2: the room. A document no longer than the old file needs none, but a blank over
+    // the old last byte, the line break after the root element, shows that the disk takes the
+    // writes (a copy-on-write file system, a disk that fails) before the document is touched.
     const bool reserved = length > size ? WriteBlanksAt(file, size, length)
                                         : size == 0 || WriteAllAt(file, size - 1, " ");
-    // Step 2: the new document in one write from the start, with blanks over the old tail.
+    // Step 3: the new document in one write from the start, with blanks over the old tail.
     std::string covering(bytes);
     if (size > length)
         covering.append(

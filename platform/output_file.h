@@ -22,8 +22,10 @@ namespace kt517 {
 // RunError: "Cannot create file ..." when the target cannot be created or replaced (missing
 // folder, no permission, a refused link, a FIFO nobody reads, such a file with another name),
 // "Stream write error" when fewer bytes are written than `bytes` holds or they cannot be forced
-// to disk; the old file is then left as it was (written in place: whole, followed at most by
-// blanks, unless the write itself failed after the room was claimed).
+// to disk; the old file is then left as it was (written in place: as it was, and the free space
+// too, where the write is known beforehand not to fit, past the size limit or into more free
+// space than an old file's holes and growth would take; else whole, followed at most by blanks,
+// unless the write itself failed after the room was claimed).
 void ReplaceOutputFile(const std::string &name, std::string_view bytes);
 
 } // namespace kt517

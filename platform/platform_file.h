@@ -13,12 +13,13 @@ namespace kt517::platform {
 
 // The operating system's side of the file work, in one place so the rest stays portable.
 // Names are opened by the system's own rules (links, permissions), never resolved by hand
-// first. Where a link at the last name is followed, the kernel's rule for shared sticky folders
-// is held as well, for kernels that have it off (fs.protected_symlinks): a link in a folder that
-// anyone may write, with the sticky bit, is followed only when it is the folder owner's or the
-// running user's, else it fails as Refused, as the kernel's own refusal does. It only refuses. What
-// went wrong is returned as a value, a Failure, which the callers turn into the program's messages;
-// nothing of it stays behind in the process for a later call to find.
+// first. Where a link at the last name is followed, the kernel's rule for shared sticky
+// folders is held as well, for kernels that have it off (fs.protected_symlinks): a link in a
+// folder that anyone may write, with the sticky bit, is followed only when it is the folder
+// owner's or the running user's, else it fails as Refused, as the kernel's own refusal does.
+// That rule only ever refuses. What went wrong is returned as a value, a Failure, which the
+// callers turn into the program's messages; nothing of it stays behind in the process for a
+// later call to find.
 
 // What went wrong, as far as the portable code tells failures apart.
 enum class FailureKind {
@@ -207,6 +208,13 @@ std::string TemporaryName(std::uint64_t random);
 
 // Whether `name` is one that TemporaryName makes, exactly (case counts).
 bool IsTemporaryName(std::string_view name);
+
+// Whether the plain file `file` can be written over from its start up to `end` whole, told
+// before a byte of it is written: fails when `end` passes the process's file-size limit, or when
+// the blocks such a write takes, for the file's holes and for what lies past its end, are more
+// than the free space the process may use. Where the system does not tell, it does not fail;
+// a quota is not looked at.
+Outcome RoomToWrite(const File &file, std::uint64_t end);
 
 // Forces the file's data to disk.
 Outcome Sync(const File &file);

@@ -16,7 +16,9 @@
 #include <langinfo.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace kt517::platform {
@@ -384,6 +386,28 @@ Outcome Replacement::placeAs(const std::string &entry, File replaced) {
     if (::renameat(directory, name_.c_str(), directory, entry.c_str()) != 0)
         return LastFailure();
     name_.clear();
+    return {};
+}
+
+Outcome RoomToWrite(const File &file, std::uint64_t end) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        end > limit.rlim_cur)
+        return FailureOf(EFBIG);
+    struct stat info {};
+    struct statvfs space {};
+    // A file system that counts no blocks (ramfs, a tmpfs without a size) tells nothing.
+    if (::fstat(Descriptor(file), &info) != 0 || ::fstatvfs(Descriptor(file), &space) != 0 ||
+        space.f_blocks == 0 || space.f_frsize == 0)
+        return {};
+    // The blocks up to the end, less those the file has; the free space an unprivileged user
+    // may take, since the blocks kept for root serve only a process with the capability.
+    const std::uint64_t block = space.f_frsize;
+    const std::uint64_t needed = (end + block - 1) / block * block;
+    const std::uint64_t allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
+    if (needed > allocated &&
+        (needed - allocated) / block > static_cast<std::uint64_t>(space.f_bavail))
+        return FailureOf(ENOSPC);
     return {};
 }
 

@@ -375,6 +375,24 @@ Outcome Replacement::placeAs(const std::string &entry, File replaced) {
     }
 }
 
+// There is no file-size limit here. A file has holes only when it is marked sparse; the
+// space it has is its allocation size.
+Outcome RoomToWrite(const File &file, std::uint64_t end) {
+    const HANDLE handle = HandleOf(file);
+    FILE_STANDARD_INFO info{};
+    const std::wstring path = FinalPath(handle);
+    const std::size_t separator = path.rfind(L'\\');
+    ULARGE_INTEGER available{};
+    if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) ||
+        separator == std::wstring::npos ||
+        !GetDiskFreeSpaceExW(path.substr(0, separator + 1).c_str(), &available, nullptr, nullptr))
+        return {};
+    const auto allocated = static_cast<std::uint64_t>(info.AllocationSize.QuadPart);
+    if (end > allocated && end - allocated > available.QuadPart)
+        return FailureOf(ERROR_DISK_FULL);
+    return {};
+}
+
 Outcome Sync(const File &file) {
     return Checked(FlushFileBuffers(HandleOf(file)));
 }

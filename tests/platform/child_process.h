@@ -16,10 +16,12 @@
 #include <linux/seccomp.h>
 #include <optional>
 #include <pwd.h>
+#include <sched.h>
 #include <seccomp.h>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -342,6 +344,33 @@ inline void RunInChild(const ChildOptions &options, const std::function<void()> 
     default:
         throw std::runtime_error("child threw: " + message);
     }
+}
+
+// Gives this process a mount namespace of its own with a file system of `bytes` in memory on
+// `folder`, so that a full disk can be had without filling a real one, and gone with the
+// process: for a child only. The message when that cannot be done here, else empty.
+inline std::string MountSmallFileSystem(const std::string &folder, std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("kt517-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        return std::string("no file system of its own can be mounted here: ") +
+               std::strerror(errno);
+    return {};
+}
+
+// Why MountSmallFileSystem cannot work on `folder` here, or empty when it can; tried in a child.
+inline std::string SmallFileSystemMissing(const std::string &folder) {
+    try {
+        RunInChild({}, [&] {
+            if (const std::string missing = MountSmallFileSystem(folder, 64 << 10);
+                !missing.empty())
+                throw std::runtime_error(missing);
+        });
+    } catch (const std::exception &error) {
+        return error.what();
+    }
+    return {};
 }
 
 // Another process holding a flock on `path` (exclusive or shared) for as long as the object

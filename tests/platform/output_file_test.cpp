@@ -27,6 +27,7 @@
 #include <string>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -780,31 +781,86 @@ TEST_F(OutputFileTest, TwoInstancesReplacingOneDocumentNeverFailEachOther) {
     EXPECT_THAT(names(), testing::ElementsAre("kt517.xml"));
 }
 
-TEST_F(OutputFileTest, InPlaceWriteWithNoRoomKeepsTheOldDocumentWhole) {
+TEST_F(OutputFileTest, InPlaceWritePastTheFileSizeLimitLeavesTheFileAsItWas) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "no unprivileged user to run as";
-    // The room is claimed before any old byte is overwritten: the old document stays whole,
-    // followed by at most the blanks that still fitted. Not one byte may be written at a
-    // limit of 0; at 150 the new document would fit in part, over the old one's tail; one
-    // byte short of it, all of the document but its last byte would.
+    // Known not to fit before a byte is written, so not even blanks are added. Not one byte may
+    // be written at a limit of 0; at 150 the new document would fit in part, over the old one's
+    // tail; one byte short of it, all of the document but its last byte would; an old file
+    // longer than the limit would take blanks past it.
     const std::string longer = kOldDocument + std::string(150, 'l') + "\r\n";
+    const std::string farLonger = kOldDocument + std::string(8000, 'o') + "\r\n";
     const struct Case {
         rlim_t limit;
-        std::size_t blanks;
-    } cases[] = {{0, 0},
-                 {150, 150 - kOldDocument.size()},
-                 {longer.size() - 1, longer.size() - 1 - kOldDocument.size()}};
+        const std::string &old;
+        const std::string &document;
+    } cases[] = {{0, kOldDocument, longer},
+                 {150, kOldDocument, longer},
+                 {longer.size() - 1, kOldDocument, longer},
+                 {4096, farLonger, kNewDocument}};
     shareFolder(false);
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "limit " << c.limit);
-        writeFile("kt517.xml", kOldDocument);
+        writeFile("kt517.xml", c.old);
         fs::permissions(pathOf("kt517.xml"), static_cast<fs::perms>(0666));
         ChildOptions noRoom = Unprivileged();
         noRoom.fileSizeLimit = c.limit;
         EXPECT_THAT(
-            [&] { RunInChild(noRoom, [&] { ReplaceOutputFile(pathOf("kt517.xml"), longer); }); },
+            [&] {
+                RunInChild(noRoom, [&] { ReplaceOutputFile(pathOf("kt517.xml"), c.document); });
+            },
             ThrowsMessage<RunError>(StrEq("Stream write error")));
-        EXPECT_EQ(readFile("kt517.xml"), kOldDocument + std::string(c.blanks, ' '));
+        EXPECT_EQ(readFile("kt517.xml"), c.old);
+    }
+}
+
+TEST_F(OutputFileTest, InPlaceWriteOverHolesThatDoNotFitLeavesTheFileAndTheFreeSpaceAsTheyWere) {
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "no unprivileged user to run as";
+    shareFolder(false);
+    fs::create_directory(pathOf("small"));
+    if (const std::string missing = SmallFileSystemMissing(pathOf("small")); !missing.empty())
+        GTEST_SKIP() << missing;
+    // A sparse old file at the name, on a file system of 256 KiB: blanks over the whole of one of
+    // 16 MiB would fill it halfway through and leave neither document; one of 64 KiB fits.
+    const struct Case {
+        std::size_t length;
+        bool fits;
+    } cases[] = {{16 << 20, false}, {64 << 10, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        EXPECT_NO_THROW(RunInChild({}, [&] {
+            if (const std::string missing = MountSmallFileSystem(pathOf("small"), 256 << 10);
+                !missing.empty())
+                throw std::runtime_error(missing);
+            writeFile("small/kt517.xml", kOldDocument);
+            fs::resize_file(pathOf("small/kt517.xml"), c.length);
+            fs::permissions(pathOf("small/kt517.xml"), static_cast<fs::perms>(0666));
+            fs::permissions(pathOf("small"), static_cast<fs::perms>(0555));
+            const auto freeBlocks = [&] {
+                struct statvfs space {};
+                if (::statvfs(pathOf("small").c_str(), &space) != 0)
+                    throw std::runtime_error("no free space told");
+                return space.f_bfree;
+            };
+            const auto before = freeBlocks();
+            std::string failure;
+            try {
+                RunInChild(Unprivileged(),
+                           [&] { ReplaceOutputFile(pathOf("small/kt517.xml"), kNewDocument); });
+            } catch (const RunError &error) {
+                failure = error.what();
+            }
+            if (failure != (c.fits ? "" : "Stream write error"))
+                throw std::runtime_error("the run ended with \"" + failure + "\"");
+            const std::string expected =
+                c.fits ? InPlace(kNewDocument, c.length)
+                       : kOldDocument + std::string(c.length - kOldDocument.size(), '\0');
+            if (readFile("small/kt517.xml") != expected)
+                throw std::runtime_error("the file holds something else");
+            if (!c.fits && freeBlocks() != before)
+                throw std::runtime_error("the free space changed");
+        }));
     }
 }
 

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -263,6 +265,42 @@ TEST_F(WindowsFileTest, LeftoversAreRemovedAndNothingElse) {
             names.insert(found.path().filename().string());
         EXPECT_THAT(names, testing::ElementsAre(lookAlike.name, "kt517.xml"));
     }
+}
+
+// Before a write in place, whether it fits: a sparse file's holes would take free space, and
+// one far longer than the disk has room for is known not to fit before a byte of it is written.
+TEST_F(WindowsFileTest, AWriteInPlaceThatTheHolesOfASparseFileWouldNotFitIsKnownBeforehand) {
+    namespace platform = kt517::platform;
+    ULARGE_INTEGER available{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA(pathOf("").c_str(), &available, nullptr, nullptr));
+    const std::uint64_t beyond = available.QuadPart + (std::uint64_t{1} << 30);
+    writeFile("sparse.xml", kOldDocument);
+    writeFile("kt517.xml", kOldDocument);
+    HANDLE sparse = CreateFileA(pathOf("sparse.xml").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(sparse, INVALID_HANDLE_VALUE);
+    DWORD returned = 0;
+    DeviceIoControl(sparse, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(beyond);
+    const bool grown = SetFilePointerEx(sparse, end, nullptr, FILE_BEGIN) && SetEndOfFile(sparse);
+    CloseHandle(sparse);
+    if (!grown)
+        GTEST_SKIP() << "no sparse file of " << beyond << " bytes here";
+    const auto room = [&](const std::string &name, std::uint64_t upTo) {
+        std::string entry;
+        const platform::Result<platform::Folder> folder =
+            platform::OpenFolderOf(pathOf(name), entry);
+        const platform::Result<platform::File> file =
+            platform::OpenEntryToWrite(*folder, entry, false);
+        EXPECT_TRUE(static_cast<bool>(file)) << name;
+        return platform::RoomToWrite(*file, upTo);
+    };
+    const platform::Outcome holes = room("sparse.xml", beyond);
+    ASSERT_TRUE(holes.has_value());
+    EXPECT_EQ(holes->kind, platform::FailureKind::NoRoom);
+    EXPECT_EQ(room("kt517.xml", kOldDocument.size()), std::nullopt);
+    EXPECT_EQ(room("kt517.xml", 1 << 20), std::nullopt);
 }
 
 TEST(SystemErrorText, IsTheSystemsTextWithoutItsEnding) {
