@@ -141,6 +141,16 @@ Outcome LinkMayBeFollowed(const Folder &folder, const std::string &entry) {
     return FailureOf(EACCES);
 }
 
+// The folder of `name`, as OpenFolderOf opens it, where the link at its last name, if any, may
+// be followed (see LinkMayBeFollowed).
+Result<Folder> FolderToFollowIn(const std::string &name, std::string &entry) {
+    Result<Folder> folder = OpenFolderOf(name, entry);
+    if (folder)
+        if (const Outcome refused = LinkMayBeFollowed(*folder, entry))
+            return *refused;
+    return folder;
+}
+
 // As many fresh names as it takes to be sure the folder is not full of them.
 constexpr int kNameAttempts = 100;
 
@@ -207,11 +217,9 @@ Result<File> OpenToRead(const std::string &name, bool followLink) {
     // What the link reaches is first only looked at: opening a device or a FIFO can itself
     // act on it. A plain file is then opened through the very file found, not the name again.
     std::string entry;
-    const Result<Folder> folder = OpenFolderOf(name, entry);
+    const Result<Folder> folder = FolderToFollowIn(name, entry);
     if (!folder)
         return folder.failure();
-    if (const Outcome refused = LinkMayBeFollowed(*folder, entry))
-        return *refused;
     const Result<File> reached =
         FileOf(entry.empty() ? ::open(name.c_str(), O_PATH | O_CLOEXEC)
                              : ::openat(Descriptor(*folder), entry.c_str(), O_PATH | O_CLOEXEC));
@@ -245,11 +253,9 @@ Result<FileStatus> StatusOf(const Folder &folder) {
 
 Result<FileStatus> StatusOfName(const std::string &name) {
     std::string entry;
-    const Result<Folder> folder = OpenFolderOf(name, entry);
+    const Result<Folder> folder = FolderToFollowIn(name, entry);
     if (!folder)
         return folder.failure();
-    if (const Outcome refused = LinkMayBeFollowed(*folder, entry))
-        return *refused;
     struct stat info {};
     if ((entry.empty() ? ::stat(name.c_str(), &info)
                        : ::fstatat(Descriptor(*folder), entry.c_str(), &info, 0)) != 0)
