@@ -119,35 +119,39 @@ std::string RandomName() {
     return TemporaryName(generator());
 }
 
-// Whether the link, if any, at `entry` of `folder` may be followed by the kernel's rule for
-// shared sticky folders (fs.protected_symlinks), held here as well for kernels that have it
-// off: in a folder anyone may write, with the sticky bit, a link is followed only when it is
-// the folder owner's or the running user's, else it fails as the kernel fails it. The rule only
-// refuses, and it judges that last name alone, through the folder's own descriptor: links
-// further along stay the system's to judge. No other user can swap a link of either of them in
-// such a folder, so the name then opened is the link looked at.
-Outcome LinkMayBeFollowed(const Folder &folder, const std::string &entry) {
+// How the entry `entry` of `folder` is opened where a link at it is to be followed, by the
+// kernel's rule for shared sticky folders (fs.protected_symlinks), held here as well for kernels
+// that have it off: in a folder anyone may write, with the sticky bit, a link is followed only
+// when it is the folder owner's or the running user's, else it fails as the kernel fails it.
+// The rule only refuses, and it judges that last name alone, through the folder's own
+// descriptor: links further along stay the system's to judge. No other user can swap a link of
+// either of them in such a folder, so the link then followed is the one looked at; where no
+// link was seen, none is followed (O_NOFOLLOW), lest another user plant one in between.
+Result<int> FollowFlag(const Folder &folder, const std::string &entry) {
     struct stat link {};
     if (::fstatat(Descriptor(folder), entry.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISLNK(link.st_mode))
-        return {}; // no link: whatever the name holds is the system's to judge
+        return O_NOFOLLOW;
     struct stat holder {};
     if (::fstat(Descriptor(folder), &holder) != 0)
         return LastFailure();
     constexpr mode_t kShared = S_ISVTX | S_IWOTH;
     if ((holder.st_mode & kShared) != kShared || link.st_uid == holder.st_uid ||
         link.st_uid == ::geteuid())
-        return {};
+        return 0;
     return FailureOf(EACCES);
 }
 
-// The folder of `name`, as OpenFolderOf opens it, where the link at its last name, if any, may
-// be followed (see LinkMayBeFollowed).
-Result<Folder> FolderToFollowIn(const std::string &name, std::string &entry) {
+// The folder of `name`, as OpenFolderOf opens it, and in `follow` how its last name is opened
+// to follow a link there (see FollowFlag).
+Result<Folder> FolderToFollowIn(const std::string &name, std::string &entry, int &follow) {
     Result<Folder> folder = OpenFolderOf(name, entry);
-    if (folder)
-        if (const Outcome refused = LinkMayBeFollowed(*folder, entry))
-            return *refused;
+    if (!folder)
+        return folder;
+    const Result<int> flag = FollowFlag(*folder, entry);
+    if (!flag)
+        return flag.failure();
+    follow = *flag;
     return folder;
 }
 
@@ -217,12 +221,13 @@ Result<File> OpenToRead(const std::string &name, bool followLink) {
     // What the link reaches is first only looked at: opening a device or a FIFO can itself
     // act on it. A plain file is then opened through the very file found, not the name again.
     std::string entry;
-    const Result<Folder> folder = FolderToFollowIn(name, entry);
+    int follow = 0;
+    const Result<Folder> folder = FolderToFollowIn(name, entry, follow);
     if (!folder)
         return folder.failure();
-    const Result<File> reached =
-        FileOf(entry.empty() ? ::open(name.c_str(), O_PATH | O_CLOEXEC)
-                             : ::openat(Descriptor(*folder), entry.c_str(), O_PATH | O_CLOEXEC));
+    const Result<File> reached = FileOf(
+        entry.empty() ? ::open(name.c_str(), O_PATH | O_CLOEXEC)
+                      : ::openat(Descriptor(*folder), entry.c_str(), O_PATH | O_CLOEXEC | follow));
     if (!reached)
         return reached.failure();
     const Result<FileStatus> status = StatusOf(*reached);
@@ -253,12 +258,14 @@ Result<FileStatus> StatusOf(const Folder &folder) {
 
 Result<FileStatus> StatusOfName(const std::string &name) {
     std::string entry;
-    const Result<Folder> folder = FolderToFollowIn(name, entry);
+    int follow = 0;
+    const Result<Folder> folder = FolderToFollowIn(name, entry, follow);
     if (!folder)
         return folder.failure();
     struct stat info {};
     if ((entry.empty() ? ::stat(name.c_str(), &info)
-                       : ::fstatat(Descriptor(*folder), entry.c_str(), &info, 0)) != 0)
+                       : ::fstatat(Descriptor(*folder), entry.c_str(), &info,
+                                   follow == 0 ? 0 : AT_SYMLINK_NOFOLLOW)) != 0)
         return LastFailure();
     return StatusFrom(info);
 }
@@ -306,10 +313,14 @@ Result<Folder> OpenFolderOf(const std::string &name, std::string &entry) {
 }
 
 Result<File> OpenEntryToWrite(const Folder &folder, const std::string &entry, bool followLink) {
-    if (followLink)
-        if (const Outcome refused = LinkMayBeFollowed(folder, entry))
-            return *refused;
-    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    int follow = O_NOFOLLOW;
+    if (followLink) {
+        const Result<int> flag = FollowFlag(folder, entry);
+        if (!flag)
+            return flag.failure();
+        follow = *flag;
+    }
+    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow;
     return FileOf(
         RetriedOnSignal([&] { return ::openat(Descriptor(folder), entry.c_str(), flags); }));
 }
