@@ -822,7 +822,7 @@ TEST_F(OutputFileTest, InPlaceWriteOverHolesThatDoNotFitLeavesTheFileAndTheFreeS
     if (const std::string missing = SmallFileSystemMissing(pathOf("small")); !missing.empty())
         GTEST_SKIP() << missing;
     // A sparse old file at the name, on a file system of 256 KiB: blanks over the whole of one of
-    // 16 MiB would fill it halfway through and leave neither document; one of 64 KiB fits.
+    // 16 MiB would fill it long before the end and leave neither document; one of 64 KiB fits.
     const struct Case {
         std::size_t length;
         bool fits;
