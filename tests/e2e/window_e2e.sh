@@ -37,20 +37,8 @@ cleanup() {
 trap cleanup EXIT
 
 # Also called inside $(...), so it writes to stderr, where the message is not captured.
-fail() {
-    {
-        echo "FAIL: $*"
-        if [ -s "$work/program.log" ]; then
-            echo "--- program output"
-            cat "$work/program.log"
-        fi
-        if [ -s "$work/xvfb.log" ]; then
-            echo "--- Xvfb output"
-            cat "$work/xvfb.log"
-        fi
-    } >&2
-    exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/failure.sh"
+fail_ends "program output" "$work/program.log" "Xvfb output" "$work/xvfb.log"
 
 # Without a window manager nothing hands the keyboard focus to a new window, and the
 # toolkit ignores key events sent to a window directly; so the window takes the focus and

@@ -36,16 +36,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    {
-        echo "FAIL: $*"
-        if [ -s "$work/program.log" ]; then
-            echo "--- program output"
-            cat "$work/program.log"
-        fi
-    } >&2
-    exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/failure.sh"
+fail_ends "program output" "$work/program.log"
 
 # Without a window manager Wine gives the keyboard focus to the window it shows last, and
 # the keys go through the server as if typed.

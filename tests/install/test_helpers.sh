@@ -7,11 +7,7 @@
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/failure.sh"
 
 passed() {
     [ "$failures" -eq 0 ] || exit 1

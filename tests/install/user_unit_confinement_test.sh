@@ -43,12 +43,14 @@ if ! systemctl --user show-environment >/dev/null 2>&1; then
     [ -z "${KT517_OWN_USER_MANAGER-}" ] || skip "the user manager started for the test is not reachable"
     [ "$(id -u)" -eq 0 ] || skip "no user service manager runs here"
     # As nobody, from copies in the test's own folder, opened to every user: the installed
-    # files, made here as root, the probe, the service's tests and this test with its helpers.
+    # files, made here as root, the probe, the service's tests and this test with its helpers,
+    # these where they stand in the sources, since they find each other by that.
     chmod 755 "$work"
     cmake --install "$build" --prefix "$work/prefix" >/dev/null
-    copy=$work/tests
-    mkdir "$copy"
+    copy=$work/sources/tests/install
+    mkdir -p "$copy" "$work/sources/scripts"
     cp "$probe" "$service_test" "$self" "$helpers/test_helpers.sh" "$copy/"
+    cp "$helpers/../../scripts/failure.sh" "$work/sources/scripts/"
     chmod -R a+rX "$work"
     for file in "$copy/${probe##*/}" "$copy/${service_test##*/}" "$copy/${self##*/}" \
         "$work/prefix/bin/kt517"; do

@@ -20,10 +20,8 @@ shortcut_target=$2
 : "${WINEPREFIX:?run through scripts/windows}" "${DISPLAY:?run through scripts/windows}"
 program_pid=
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/failure.sh"
+fail_ends
 
 installed="$WINEPREFIX/drive_c/Program Files/kt517"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/kt517"
