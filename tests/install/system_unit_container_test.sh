@@ -43,7 +43,7 @@ command -v debootstrap >/dev/null || skip "debootstrap is not installed"
     skip "root here is root of a user namespace, not of the machine"
 
 . "$(dirname "${BASH_SOURCE[0]}")/test_helpers.sh"
-. "$source/scripts/system_mirror.sh"
+. "$source/scripts/apt_sources.sh"
 
 # -- The root ------------------------------------------------------------------------------------
 # systemd as the first process, ACL tools for the README's grant, Perl (in every Debian root)
