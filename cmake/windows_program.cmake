@@ -3,19 +3,12 @@
 # with its window's module and the Qt and MinGW run-time libraries they load, in one folder.
 # Without a window the program needs Qt Core alone; the module brings in Qt's GUI libraries.
 
-# The icon, drawn from the same picture as everywhere else at the sizes the shell asks for.
-find_program(KT517_RSVG_CONVERT rsvg-convert REQUIRED)
+# The icon, at the sizes the shell asks for, from the images the window uses (icons/, drawn
+# once from the same picture as everywhere else).
 find_program(KT517_ICOTOOL icotool REQUIRED)
-set(icon_sizes 16 24 32 48 64 256)
 set(icon_pngs)
-foreach(size IN LISTS icon_sizes)
-    set(png ${CMAKE_CURRENT_BINARY_DIR}/icon/kt517-${size}.png)
-    add_custom_command(OUTPUT ${png}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/icon
-        COMMAND ${KT517_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
-                ${CMAKE_CURRENT_SOURCE_DIR}/icons/kt517.svg
-        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/icons/kt517.svg VERBATIM)
-    list(APPEND icon_pngs ${png})
+foreach(size IN ITEMS 16 24 32 48 64 256)
+    list(APPEND icon_pngs ${CMAKE_CURRENT_SOURCE_DIR}/icons/kt517-${size}.png)
 endforeach()
 set(KT517_ICON ${CMAKE_CURRENT_BINARY_DIR}/kt517.ico)
 add_custom_command(OUTPUT ${KT517_ICON}
