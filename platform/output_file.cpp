@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -118,115 +119,163 @@ void WriteInPlace(const platform::File &file, const platform::FileStatus &status
         throw RunError(kWriteErrorMessage);
 }
 
-// Writes in place as WriteInPlace does, into the old file `file` in `folder`, unless the
-// process runs as root and the file has another name too, in a folder that another user may
-// write: that user may have made it a hard link to a file only root may change. A replacement
-// would only take the name; a write in place would go into that file.
-void WriteInPlaceAt(const std::string &name, const platform::Folder &folder,
-                    const platform::File &file, const platform::FileStatus &status,
-                    std::string_view bytes) {
-    if (platform::RunsAsRoot() && status.links > 1) {
-        const platform::Result<platform::FileStatus> holder = platform::StatusOf(folder);
-        if (!holder)
-            ThrowCannotCreate(name, holder.failure());
-        if (holder->owner != platform::CurrentUser() || (holder->mode & 022) != 0)
-            ThrowCannotCreate(name, platform::DecidedFailure(platform::FailureKind::Names));
-    }
-    WriteInPlace(file, status, bytes);
-}
-
-} // namespace
-
-void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
-    using platform::FailureKind;
-    // Step 1: the folder, and the old file in it, opened by the system's own rules. Opening the
-    // old file for writing, even where only a replacement will be written, is the check that
-    // the user may change it (a rename would replace a read-only one). No lock: a rename tears
-    // nothing, so no reader and no second instance ever needs to be kept out.
+// The file the document is to go into: the folder that holds its entry, the entry's name there,
+// and the old file with its status, or no open file where there is none yet.
+struct Target {
+    platform::Folder folder;
     std::string entry;
-    platform::Result<platform::Folder> opened = platform::OpenFolderOf(name, entry);
+    platform::File old;
+    platform::FileStatus status;
+    bool isLink = false; // the name is a symbolic link, followed to `old`
+};
+
+// Step 1: the folder, and the old file in it, opened by the system's own rules. Opening the old
+// file for writing, even where only a replacement will be written, is the check that the user
+// may change it (a rename would replace a read-only one). No lock: a rename tears nothing, so
+// no reader and no second instance ever needs to be kept out.
+Target OpenTarget(const std::string &name) {
+    using platform::FailureKind;
+    Target target;
+    platform::Result<platform::Folder> opened = platform::OpenFolderOf(name, target.entry);
     if (!opened)
         ThrowCannotCreate(name, opened.failure());
-    platform::Folder folder = std::move(*opened);
+    target.folder = std::move(*opened);
     // A name without a file name part (empty, or ending in a separator) names no file.
-    if (entry.empty())
+    if (target.entry.empty())
         ThrowCannotCreate(name, platform::DecidedFailure(name.empty() ? FailureKind::Missing
                                                                       : FailureKind::Folder));
-    platform::Result<platform::File> found = platform::OpenEntryToWrite(folder, entry, false);
-    const bool isLink = !found && found.failure().kind == FailureKind::Link;
-    if (isLink) {
+    platform::Result<platform::File> found =
+        platform::OpenEntryToWrite(target.folder, target.entry, false);
+    target.isLink = !found && found.failure().kind == FailureKind::Link;
+    if (target.isLink) {
         // Root follows no link at the name: one that another user planted, here or in any
         // folder a chain of links leads through, would turn root's rights against a file only
         // root may change.
         if (platform::RunsAsRoot())
             ThrowCannotCreate(name, found.failure());
         // The system decides whether the link may be followed (protected_symlinks, permissions)
-        // and to what. Through a link nothing new is created, and nothing but a plain file is
-        // written: a link to nothing, to a device or to a FIFO is refused.
-        found = platform::OpenEntryToWrite(folder, entry, true);
+        // and to what. Through a link nothing new is created.
+        found = platform::OpenEntryToWrite(target.folder, target.entry, true);
         if (!found)
             ThrowCannotCreate(name, found.failure());
     } else if (!found && found.failure().kind != FailureKind::Missing) {
         ThrowCannotCreate(name, found.failure());
     }
-    platform::File old = std::move(*found);
-    platform::FileStatus status;
-    if (old.isOpen()) {
-        const platform::Result<platform::FileStatus> oldStatus = platform::StatusOf(old);
-        if (!oldStatus)
-            ThrowCannotCreate(name, oldStatus.failure());
-        status = *oldStatus;
-    }
-    if (old.isOpen() && !status.isRegular) {
-        if (isLink)
+    target.old = std::move(*found);
+    if (!target.old.isOpen())
+        return target;
+    const platform::Result<platform::FileStatus> status = platform::StatusOf(target.old);
+    if (!status)
+        ThrowCannotCreate(name, status.failure());
+    target.status = *status;
+    if (target.isLink) {
+        // Nothing but a plain file is written through a link: a link to a device or to a FIFO
+        // is refused. The link stays; the file it names is replaced, in the folder that file
+        // is in.
+        if (!target.status.isRegular)
             ThrowCannotCreate(name, platform::DecidedFailure(FailureKind::Link));
-        WriteInPlaceAt(name, folder, old, status, bytes);
-        return;
-    }
-    if (isLink) {
-        // The link stays; the file it names is replaced, in the folder that file is in.
-        platform::Result<platform::Folder> linked = platform::FolderOf(old, entry);
+        platform::Result<platform::Folder> linked = platform::FolderOf(target.old, target.entry);
         if (!linked)
             ThrowCannotCreate(name, linked.failure());
-        folder = std::move(*linked);
+        target.folder = std::move(*linked);
     }
+    return target;
+}
 
-    // Step 2: write the whole document beside it and force it to disk, so that neither a
-    // reader nor a crash can ever meet a partial document.
-    RemoveLeftovers(folder);
-    platform::Replacement replacement(folder);
-    if (!replacement.isOpen()) {
-        // A folder that takes no new entries may still hold a file the user may write; write
-        // through it as the program always did. Any other failure (a full disk) would cost
-        // the old document, so it is refused. Never through a link: what looks like a plain
-        // file in a folder that takes none may be a kernel setting (/sys, /proc).
-        if (!old.isOpen() || isLink || replacement.failure().kind != FailureKind::Refused)
-            ThrowCannotCreate(name, replacement.failure());
-        WriteInPlaceAt(name, folder, old, status, bytes);
-        return;
-    }
+// Whether a replacement is made at all: not for a FIFO or device named directly, which is only
+// ever written through.
+bool TakesReplacement(const Target &target) {
+    return !target.old.isOpen() || target.status.isRegular;
+}
+
+// Step 2: the whole document written beside the old file and forced to disk, so that neither a
+// reader nor a crash can ever meet a partial document.
+void WriteReplacement(const platform::Replacement &replacement, std::string_view bytes) {
     if (!WriteAll(replacement.file(), bytes) || platform::Sync(replacement.file()))
         throw RunError(kWriteErrorMessage);
+}
 
-    // Step 3: give it the old file's owner, group, permissions (ACL included) and attributes
-    // (a new file keeps what creating it directly gave), and put it in the old one's place in
-    // one step. Where the owner, the group or the permissions cannot be given (a user may give
-    // a file neither away nor to a group they are not in), the web server might lose the right
-    // to read the document: it is then written in place, which keeps them all. The folder takes
-    // new files here, so even through a link the file is no kernel setting. The folder itself
-    // is not forced to disk after the rename: that would double the cost of a save, and a
-    // crash before the system writes it back leaves the old document in place, whole, until the
-    // next run seven minutes later.
-    if (old.isOpen()) {
-        if (platform::SetOwner(replacement.file(), status) ||
-            platform::CopyAccess(old, replacement.file())) {
-            WriteInPlaceAt(name, folder, old, status, bytes);
-            return;
-        }
-        platform::TryCopyAttributes(old, replacement.file());
+// Step 3: the replacement given the old file's owner, group, permissions (ACL included) and
+// attributes (a new file keeps what creating it directly gave); whether the owner, group and
+// permissions could be given (a user may give a file neither away nor to a group they are not
+// in).
+bool KeepsAccess(const Target &target, const platform::Replacement &replacement) {
+    if (!target.old.isOpen())
+        return true;
+    if (platform::SetOwner(replacement.file(), target.status) ||
+        platform::CopyAccess(target.old, replacement.file()))
+        return false;
+    platform::TryCopyAttributes(target.old, replacement.file());
+    return true;
+}
+
+// The choice between the two ways, from what the steps found; `replacement` is null where none
+// was made. The old file is written in place, which keeps its owner, group and permissions:
+// - when it is a FIFO or device named directly;
+// - when its folder refuses new files: it may still hold a file the user may write, written
+//   through as the program always did. Any other failure to make a replacement (a full disk)
+//   would cost the old document, so it is refused, and so is a folder that takes none where
+//   there is no old file or the name is a link: what looks like a plain file in a folder that
+//   takes none may be a kernel setting (/sys, /proc);
+// - when the replacement could not be given its owner, group or permissions: the web server
+//   might lose the right to read the document. The folder takes new files here, so even through
+//   a link the file is no kernel setting.
+// Otherwise the replacement takes the old file's place.
+bool WritesInPlace(const std::string &name, const Target &target,
+                   const platform::Replacement *replacement, bool keepsAccess) {
+    if (replacement == nullptr)
+        return true;
+    if (!replacement->isOpen()) {
+        if (!target.old.isOpen() || target.isLink ||
+            replacement->failure().kind != platform::FailureKind::Refused)
+            ThrowCannotCreate(name, replacement->failure());
+        return true;
     }
-    if (const platform::Outcome failure = replacement.placeAs(entry, std::move(old)))
+    return !keepsAccess;
+}
+
+// Writes in place as WriteInPlace does, into the old file, unless the process runs as root and
+// the file has another name too, in a folder that another user may write: that user may have
+// made it a hard link to a file only root may change. A replacement would only take the name;
+// a write in place would go into that file.
+void WriteInPlaceAt(const std::string &name, const Target &target, std::string_view bytes) {
+    if (platform::RunsAsRoot() && target.status.links > 1) {
+        const platform::Result<platform::FileStatus> holder = platform::StatusOf(target.folder);
+        if (!holder)
+            ThrowCannotCreate(name, holder.failure());
+        if (holder->owner != platform::CurrentUser() || (holder->mode & 022) != 0)
+            ThrowCannotCreate(name, platform::DecidedFailure(platform::FailureKind::Names));
+    }
+    WriteInPlace(target.old, target.status, bytes);
+}
+
+// Puts the replacement in the old file's place in one step. The folder itself is not forced to
+// disk after the rename: that would double the cost of a save, and a crash before the system
+// writes it back leaves the old document in place, whole, until the next run seven minutes
+// later.
+void PlaceReplacement(const std::string &name, Target &target, platform::Replacement &replacement) {
+    if (const platform::Outcome failure = replacement.placeAs(target.entry, std::move(target.old)))
         ThrowCannotCreate(name, *failure);
+}
+
+} // namespace
+
+void ReplaceOutputFile(const std::string &name, std::string_view bytes) {
+    Target target = OpenTarget(name);
+    std::optional<platform::Replacement> replacement;
+    bool keepsAccess = false;
+    if (TakesReplacement(target)) {
+        RemoveLeftovers(target.folder);
+        replacement.emplace(target.folder);
+        if (replacement->isOpen()) {
+            WriteReplacement(*replacement, bytes);
+            keepsAccess = KeepsAccess(target, *replacement);
+        }
+    }
+    if (WritesInPlace(name, target, replacement ? &*replacement : nullptr, keepsAccess))
+        WriteInPlaceAt(name, target, bytes);
+    else
+        PlaceReplacement(name, target, *replacement);
 }
 
 } // namespace kt517
