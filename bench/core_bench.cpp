@@ -102,8 +102,8 @@ void PlainFileWork(const SmallPageFiles &files) {
             platform::WriteSome(replacement.file(), document.data(), document.size());
         return count && *count == document.size();
     };
-    if (!replacement.isOpen() || !written() || platform::Sync(replacement.file()) ||
-        replacement.placeAs(entry, platform::File()))
+    if (!replacement.isOpen() || !written() || !platform::Sync(replacement.file()) ||
+        !replacement.placeAs(entry, platform::File()))
         throw std::runtime_error("cannot replace " + target);
 }
 

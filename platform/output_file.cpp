@@ -102,7 +102,7 @@ void WriteInPlace(const platform::File &file, const platform::FileStatus &status
     // Step 1: whether it fits.
     const std::uint64_t size = status.size;
     const std::uint64_t length = bytes.size();
-    if (platform::RoomToWrite(file, std::max(size, length)))
+    if (!platform::RoomToWrite(file, std::max(size, length)))
         throw RunError(kWriteErrorMessage);
     // Step 2: the room. A document no longer than the old file needs none, but a blank over
     // the old last byte, the line break after the root element, shows that the disk takes the
@@ -115,7 +115,7 @@ void WriteInPlace(const platform::File &file, const platform::FileStatus &status
         covering.append(
             static_cast<std::size_t>(std::min<std::uint64_t>(size - length, kBlankPiece)), ' ');
     if (!reserved || !WriteAllAt(file, 0, covering) ||
-        !WriteBlanksAt(file, covering.size(), size) || platform::Sync(file))
+        !WriteBlanksAt(file, covering.size(), size) || !platform::Sync(file))
         throw RunError(kWriteErrorMessage);
 }
 
@@ -191,7 +191,7 @@ bool TakesReplacement(const Target &target) {
 // Step 2: the whole document written beside the old file and forced to disk, so that neither a
 // reader nor a crash can ever meet a partial document.
 void WriteReplacement(const platform::Replacement &replacement, std::string_view bytes) {
-    if (!WriteAll(replacement.file(), bytes) || platform::Sync(replacement.file()))
+    if (!WriteAll(replacement.file(), bytes) || !platform::Sync(replacement.file()))
         throw RunError(kWriteErrorMessage);
 }
 
@@ -202,8 +202,8 @@ void WriteReplacement(const platform::Replacement &replacement, std::string_view
 bool KeepsAccess(const Target &target, const platform::Replacement &replacement) {
     if (!target.old.isOpen())
         return true;
-    if (platform::SetOwner(replacement.file(), target.status) ||
-        platform::CopyAccess(target.old, replacement.file()))
+    if (!platform::SetOwner(replacement.file(), target.status) ||
+        !platform::CopyAccess(target.old, replacement.file()))
         return false;
     platform::TryCopyAttributes(target.old, replacement.file());
     return true;
@@ -254,8 +254,9 @@ void WriteInPlaceAt(const std::string &name, const Target &target, std::string_v
 // writes it back leaves the old document in place, whole, until the next run seven minutes
 // later.
 void PlaceReplacement(const std::string &name, Target &target, platform::Replacement &replacement) {
-    if (const platform::Outcome failure = replacement.placeAs(target.entry, std::move(target.old)))
-        ThrowCannotCreate(name, *failure);
+    if (const platform::Outcome placed = replacement.placeAs(target.entry, std::move(target.old));
+        !placed)
+        ThrowCannotCreate(name, placed.failure());
 }
 
 } // namespace

@@ -51,22 +51,34 @@ Failure DecidedFailure(FailureKind kind);
 // whatever encoding the C library's locale has. Never throws.
 std::string FailureText(const Failure &failure);
 
-// What a call that gives nothing else returns: nothing when it worked, else its failure.
-using Outcome = std::optional<Failure>;
+// What a call that gives nothing else returns: true when it worked, else false with its failure.
+class Outcome {
+  public:
+    Outcome() = default;
+    Outcome(Failure failure) : failure_(failure) {}
 
-// What a call that gives a value returns: the value, or the failure instead of one.
+    explicit operator bool() const { return !failure_.has_value(); }
+    // What went wrong; only when the call failed.
+    const Failure &failure() const { return *failure_; }
+
+  private:
+    std::optional<Failure> failure_;
+};
+
+// What a call that gives a value returns: the value, or the failure instead of one; true, as an
+// Outcome is, when it worked.
 template <class T> class Result {
   public:
     Result(T value) : value_(std::move(value)) {}
     Result(Failure failure) : failure_(failure) {}
 
-    explicit operator bool() const { return !failure_.has_value(); }
+    explicit operator bool() const { return static_cast<bool>(failure_); }
     // The value; one made by default when the call failed.
     T &operator*() { return value_; }
     const T &operator*() const { return value_; }
     const T *operator->() const { return &value_; }
     // What went wrong; only when the call failed.
-    const Failure &failure() const { return *failure_; }
+    const Failure &failure() const { return failure_.failure(); }
 
   private:
     T value_{};

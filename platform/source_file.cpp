@@ -67,8 +67,8 @@ std::string LoadSourceFile(const std::string &name, std::size_t capacity) {
     // The page's writer locks it exclusively while rewriting it; sharing the lock keeps us
     // from reading half a page without keeping other readers out. Closing the file on
     // return drops it, so the writer never waits longer than one read.
-    if (const platform::Outcome failure = platform::LockShared(file))
-        ThrowCannotOpen(name, *failure);
+    if (const platform::Outcome locked = platform::LockShared(file); !locked)
+        ThrowCannotOpen(name, locked.failure());
 
     const platform::Result<platform::FileStatus> status = platform::StatusOf(file);
     if (!status)

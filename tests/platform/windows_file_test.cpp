@@ -297,10 +297,10 @@ TEST_F(WindowsFileTest, AWriteInPlaceThatTheHolesOfASparseFileWouldNotFitIsKnown
         return platform::RoomToWrite(*file, upTo);
     };
     const platform::Outcome holes = room("sparse.xml", beyond);
-    ASSERT_TRUE(holes.has_value());
-    EXPECT_EQ(holes->kind, platform::FailureKind::NoRoom);
-    EXPECT_EQ(room("kt517.xml", kOldDocument.size()), std::nullopt);
-    EXPECT_EQ(room("kt517.xml", 1 << 20), std::nullopt);
+    ASSERT_FALSE(holes);
+    EXPECT_EQ(holes.failure().kind, platform::FailureKind::NoRoom);
+    EXPECT_TRUE(room("kt517.xml", kOldDocument.size()));
+    EXPECT_TRUE(room("kt517.xml", 1 << 20));
 }
 
 TEST(SystemErrorText, IsTheSystemsTextWithoutItsEnding) {
