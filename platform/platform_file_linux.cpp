@@ -96,12 +96,21 @@ FileStatus StatusFrom(const struct stat &info) {
     return status;
 }
 
-template <class Call> int RetriedOnSignal(Call call) {
-    int result;
+// The call, made again for as long as a signal interrupts it.
+template <class Call> auto RetriedOnSignal(Call call) {
+    decltype(call()) result;
     do
         result = call();
     while (result < 0 && errno == EINTR);
     return result;
+}
+
+// The status of an open file or folder alike.
+Result<FileStatus> StatusOfHandle(const Handle &handle) {
+    struct stat info {};
+    if (::fstat(Descriptor(handle), &info) != 0)
+        return LastFailure();
+    return StatusFrom(info);
 }
 
 // A folder opened only to work in it: that takes no right to read it, only to reach it.
@@ -157,6 +166,13 @@ Result<Folder> FolderToFollowIn(const std::string &name, std::string &entry, int
 
 // As many fresh names as it takes to be sure the folder is not full of them.
 constexpr int kNameAttempts = 100;
+
+// The byte count a read or a write gave, or its failure.
+Result<std::size_t> CountOf(ssize_t count) {
+    if (count < 0)
+        return LastFailure();
+    return static_cast<std::size_t>(count);
+}
 
 Result<File> FileOf(int descriptor) {
     if (descriptor < 0)
@@ -243,17 +259,11 @@ Outcome LockShared(const File &file) {
 }
 
 Result<FileStatus> StatusOf(const File &file) {
-    struct stat info {};
-    if (::fstat(Descriptor(file), &info) != 0)
-        return LastFailure();
-    return StatusFrom(info);
+    return StatusOfHandle(file);
 }
 
 Result<FileStatus> StatusOf(const Folder &folder) {
-    struct stat info {};
-    if (::fstat(Descriptor(folder), &info) != 0)
-        return LastFailure();
-    return StatusFrom(info);
+    return StatusOfHandle(folder);
 }
 
 Result<FileStatus> StatusOfName(const std::string &name) {
@@ -271,34 +281,17 @@ Result<FileStatus> StatusOfName(const std::string &name) {
 }
 
 Result<std::size_t> ReadSome(const File &file, char *buffer, std::size_t size) {
-    ssize_t count;
-    do
-        count = ::read(Descriptor(file), buffer, size);
-    while (count < 0 && errno == EINTR);
-    if (count < 0)
-        return LastFailure();
-    return static_cast<std::size_t>(count);
+    return CountOf(RetriedOnSignal([&] { return ::read(Descriptor(file), buffer, size); }));
 }
 
 Result<std::size_t> WriteSome(const File &file, const char *bytes, std::size_t size) {
-    ssize_t count;
-    do
-        count = ::write(Descriptor(file), bytes, size);
-    while (count < 0 && errno == EINTR);
-    if (count < 0)
-        return LastFailure();
-    return static_cast<std::size_t>(count);
+    return CountOf(RetriedOnSignal([&] { return ::write(Descriptor(file), bytes, size); }));
 }
 
 Result<std::size_t> WriteSomeAt(const File &file, std::uint64_t offset, const char *bytes,
                                 std::size_t size) {
-    ssize_t count;
-    do
-        count = ::pwrite(Descriptor(file), bytes, size, static_cast<off_t>(offset));
-    while (count < 0 && errno == EINTR);
-    if (count < 0)
-        return LastFailure();
-    return static_cast<std::size_t>(count);
+    return CountOf(RetriedOnSignal(
+        [&] { return ::pwrite(Descriptor(file), bytes, size, static_cast<off_t>(offset)); }));
 }
 
 Result<Folder> OpenFolderOf(const std::string &name, std::string &entry) {
