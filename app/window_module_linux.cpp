@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "window_module.h"
 
+#include "platform_file.h"
+
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include <dlfcn.h>
@@ -18,8 +19,10 @@ LoadedWindow LoadWindowModule() {
     char program[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program);
     if (length <= 0 || static_cast<std::size_t>(length) == sizeof program) {
+        const int error = length < 0 ? errno : ENAMETOOLONG;
         loaded.failure =
-            std::string("/proc/self/exe: ") + std::strerror(length < 0 ? errno : ENAMETOOLONG);
+            "/proc/self/exe: " + platform::FailureText({platform::FailureKind::Other,
+                                                        static_cast<std::uint32_t>(error)});
         return loaded;
     }
     std::string module(program, static_cast<std::size_t>(length));

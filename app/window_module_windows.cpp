@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "window_module.h"
 
+#include "ansi_text_windows.h"
+#include "platform_file.h"
+
 #include <windows.h>
 
 #include <string>
@@ -9,24 +12,17 @@ namespace kt517 {
 
 namespace {
 
-// The system's text for `error`, in the ANSI code page, without its line break.
-std::string SystemText(DWORD error) {
-    char buffer[512] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, buffer, sizeof buffer, nullptr);
-    while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n'))
-        --length;
-    return std::string(buffer, length);
+// The system's text for the failure of the call that just failed, full stop and all, without
+// its line break.
+std::string LastErrorText() {
+    return platform::FailureText({platform::FailureKind::Other, GetLastError()});
 }
 
-// `text` in the ANSI code page; a character it has no byte for becomes "?".
-std::string AnsiText(const std::wstring &text) {
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
+// The module's name and the system's text for why it failed; the error is taken before the
+// name is converted, which may set another.
+std::string ModuleFailure(const std::wstring &module) {
+    const std::string error = LastErrorText();
+    return platform::AnsiFromWide(module, 0) + ": " + error;
 }
 
 } // namespace
@@ -40,7 +36,7 @@ LoadedWindow LoadWindowModule() {
         const DWORD length =
             GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
         if (length == 0) {
-            loaded.failure = SystemText(GetLastError());
+            loaded.failure = LastErrorText();
             return loaded;
         }
         if (length < module.size()) {
@@ -53,13 +49,13 @@ LoadedWindow LoadWindowModule() {
     module += L"" KT517_WINDOW_MODULE;
     const HMODULE handle = LoadLibraryW(module.c_str());
     if (handle == nullptr) {
-        loaded.failure = AnsiText(module) + ": " + SystemText(GetLastError());
+        loaded.failure = ModuleFailure(module);
         return loaded;
     }
     loaded.entry = reinterpret_cast<WindowEntry>(
         reinterpret_cast<void *>(GetProcAddress(handle, kWindowEntryName)));
     if (loaded.entry == nullptr)
-        loaded.failure = AnsiText(module) + ": " + SystemText(GetLastError());
+        loaded.failure = ModuleFailure(module);
     return loaded;
 }
 

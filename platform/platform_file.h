@@ -218,6 +218,12 @@ inline constexpr std::string_view kTemporaryPrefix = ".kt517-";
 // The name made of the random number `random`.
 std::string TemporaryName(std::uint64_t random);
 
+// A name of TemporaryName's for a number drawn at random.
+std::string RandomTemporaryName();
+
+// As many fresh names as it takes to be sure a folder is not full of them.
+inline constexpr int kTemporaryNameAttempts = 100;
+
 // Whether `name` is one that TemporaryName makes, exactly (case counts).
 bool IsTemporaryName(std::string_view name);
 

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <iconv.h>
 #include <langinfo.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -123,11 +122,6 @@ std::string ProcName(const File &file) {
     return "/proc/self/fd/" + std::to_string(Descriptor(file));
 }
 
-std::string RandomName() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    return TemporaryName(generator());
-}
-
 // How the entry `entry` of `folder` is opened where a link at it is to be followed, by the
 // kernel's rule for shared sticky folders (fs.protected_symlinks), held here as well for kernels
 // that have it off: in a folder anyone may write, with the sticky bit, a link is followed only
@@ -163,9 +157,6 @@ Result<Folder> FolderToFollowIn(const std::string &name, std::string &entry, int
     follow = *flag;
     return folder;
 }
-
-// As many fresh names as it takes to be sure the folder is not full of them.
-constexpr int kNameAttempts = 100;
 
 // The byte count a read or a write gave, or its failure.
 Result<std::size_t> CountOf(ssize_t count) {
@@ -354,8 +345,8 @@ Replacement::Replacement(const Folder &folder) : folder_(folder) {
     }
     if (descriptor < 0 && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
         // The file system has no such files: one with a fresh name of our own instead.
-        for (int attempt = 0; attempt < kNameAttempts && descriptor < 0; ++attempt) {
-            name_ = RandomName();
+        for (int attempt = 0; attempt < kTemporaryNameAttempts && descriptor < 0; ++attempt) {
+            name_ = RandomTemporaryName();
             descriptor = ::openat(directory, name_.c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             error = errno;
@@ -379,8 +370,8 @@ Outcome Replacement::placeAs(const std::string &entry, File replaced) {
     replaced = File();
     const int directory = Descriptor(folder_);
     // A rename needs a name to move; the nameless file gets one for the moment in between.
-    for (int attempt = 0; attempt < kNameAttempts && name_.empty(); ++attempt) {
-        const std::string name = RandomName();
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && name_.empty(); ++attempt) {
+        const std::string name = RandomTemporaryName();
         int linked = ::linkat(Descriptor(file_), "", directory, name.c_str(), AT_EMPTY_PATH);
         // Linking a file by its descriptor takes a privilege; its /proc name does not.
         if (linked != 0 && (errno == ENOENT || errno == EPERM))

@@ -6,6 +6,8 @@
 // A failure carries the system's own error code, and its kind the nearest the portable code
 // tells apart.
 #include "platform_file.h"
+
+#include "ansi_text_windows.h"
 #include "system_encoding.h"
 
 #include <windows.h>
@@ -13,7 +15,6 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <thread>
 #include <utility>
 
@@ -313,14 +314,9 @@ Result<Folder> FolderOf(const File &file, std::string &entry) {
     const std::size_t separator = path.rfind(L'\\');
     if (path.empty() || separator == std::wstring::npos)
         return FailureOf(ERROR_FILE_NOT_FOUND);
-    const std::wstring name = path.substr(separator + 1);
-    const int length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(),
-                            static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
-    entry.assign(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    BOOL lossy = FALSE;
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
-                        entry.data(), length, nullptr, &lossy);
+    bool lossy = false;
+    entry = AnsiFromWide(std::wstring_view(path).substr(separator + 1), WC_NO_BEST_FIT_CHARS,
+                         nullptr, &lossy);
     // A name the code page cannot hold cannot be named again through it.
     if (lossy)
         return FailureOf(ERROR_FILE_NOT_FOUND);
@@ -328,10 +324,8 @@ Result<Folder> FolderOf(const File &file, std::string &entry) {
 }
 
 Replacement::Replacement(const Folder &folder) : folder_(folder) {
-    std::random_device seed;
-    std::mt19937_64 pick(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = TemporaryName(pick());
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const std::string name = RandomTemporaryName();
         // Nobody else reads or writes it; sharing deletion lets it be moved while still open.
         HANDLE handle =
             CreateFileW(EntryPath(folder, name).c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -430,13 +424,7 @@ Result<std::vector<std::string>> ListFolder(const Folder &folder) {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        const int length =
-            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(),
-                                static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
-        std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(),
-                            static_cast<int>(name.size()), bytes.data(), length, "?", nullptr);
-        names.push_back(std::move(bytes));
+        names.push_back(AnsiFromWide(name, WC_NO_BEST_FIT_CHARS, "?"));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;

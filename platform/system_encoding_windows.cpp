@@ -3,8 +3,11 @@
 // as the window toolkit converts it there, never through the C library's locale.
 #include "system_encoding.h"
 
+#include "ansi_text_windows.h"
+
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace kt517::platform {
@@ -55,6 +58,20 @@ std::string Convert(std::string_view text, UINT from, UINT to, DWORD flags, cons
 }
 
 } // namespace
+
+std::string AnsiFromWide(std::wstring_view text, unsigned long flags, const char *fallback,
+                         bool *lossy) {
+    const int units = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(CP_ACP, flags, text.data(), units, nullptr, 0, fallback, nullptr);
+    std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    BOOL used = FALSE;
+    WideCharToMultiByte(CP_ACP, flags, text.data(), units, bytes.data(), length, fallback,
+                        lossy != nullptr ? &used : nullptr);
+    if (lossy != nullptr)
+        *lossy = used != FALSE;
+    return bytes;
+}
 
 bool SystemEncodingIsUtf8() {
     return GetACP() == CP_UTF8;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The names of the files that take a document's place, the same on every system: each platform
-// file draws the random number, this one makes the name of it and knows it again.
+// The names of the files that take a document's place, the same on every system: drawn at
+// random, and known again.
 #include "platform_file.h"
 
 #include <algorithm>
+#include <random>
 
 namespace kt517::platform {
 
@@ -39,6 +40,11 @@ std::string CheckOf(std::string_view random) {
 std::string TemporaryName(std::uint64_t random) {
     const std::string letters = LettersOf(random, kRandomLength);
     return std::string(kTemporaryPrefix) + letters + CheckOf(letters);
+}
+
+std::string RandomTemporaryName() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    return TemporaryName(generator());
 }
 
 bool IsTemporaryName(std::string_view name) {
