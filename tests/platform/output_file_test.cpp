@@ -182,13 +182,22 @@ class OutputFileTest : public TempFolderTest {
     }
 };
 
+// The tests that make system calls fail in a child process through a filter; skipped where
+// the system takes no filter.
+class FilteredOutputFileTest : public OutputFileTest {
+  protected:
+    void SetUp() override {
+        OutputFileTest::SetUp();
+        if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
+            GTEST_SKIP() << missing;
+    }
+};
+
 TEST_F(OutputFileTest, NewFileHoldsTheBytesWithTheModeCreationGives) {
     expectTheModesCreationGives(std::nullopt);
 }
 
-TEST_F(OutputFileTest, NewFileMadeFromANamedCopyHasTheModeCreationGives) {
-    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
-        GTEST_SKIP() << missing;
+TEST_F(FilteredOutputFileTest, NewFileMadeFromANamedCopyHasTheModeCreationGives) {
     // A file system without nameless files: the copy is made under a name of its own, and
     // still as creating the document directly would make it, never for its owner alone.
     expectTheModesCreationGives(Failing(FailingCall::kCreateUnnamed, EOPNOTSUPP));
@@ -434,9 +443,7 @@ TEST_F(OutputFileTest, FileSizeLimitReachedWhileWritingKeepsTheOldDocument) {
                   FileSizeLimited(limit));
 }
 
-TEST_F(OutputFileTest, NoRoomForTheNewCopyKeepsTheOldDocument) {
-    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
-        GTEST_SKIP() << missing;
+TEST_F(FilteredOutputFileTest, NoRoomForTheNewCopyKeepsTheOldDocument) {
     // A disk without a free inode, or a spent quota, refuses the new copy yet still lets the
     // old file be opened and cut; writing it in place would then lose it.
     const struct Case {
@@ -451,9 +458,7 @@ TEST_F(OutputFileTest, NoRoomForTheNewCopyKeepsTheOldDocument) {
     }
 }
 
-TEST_F(OutputFileTest, FailedFlushOfTheNewCopyKeepsTheOldDocument) {
-    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
-        GTEST_SKIP() << missing;
+TEST_F(FilteredOutputFileTest, FailedFlushOfTheNewCopyKeepsTheOldDocument) {
     // Unflushed, the renamed copy could be empty after a power cut.
     for (const bool oldExists : {false, true}) {
         SCOPED_TRACE(oldExists ? "replacing a document" : "making the first one");
@@ -464,9 +469,7 @@ TEST_F(OutputFileTest, FailedFlushOfTheNewCopyKeepsTheOldDocument) {
     }
 }
 
-TEST_F(OutputFileTest, FolderThatTakesNoNewFilesHasAWritableFileWrittenInPlace) {
-    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
-        GTEST_SKIP() << missing;
+TEST_F(FilteredOutputFileTest, FolderThatTakesNoNewFilesHasAWritableFileWrittenInPlace) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "no unprivileged user to run as";
     const struct Case {
@@ -504,9 +507,7 @@ TEST_F(OutputFileTest, FolderThatTakesNoNewFilesHasAWritableFileWrittenInPlace) 
     }
 }
 
-TEST_F(OutputFileTest, FailedFlushInPlaceIsAWriteError) {
-    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
-        GTEST_SKIP() << missing;
+TEST_F(FilteredOutputFileTest, FailedFlushInPlaceIsAWriteError) {
     // In place the document is the only copy: that it may not have reached the disk must not
     // pass for success. Blanks, not one byte of the old document, follow the new one.
     if (!CanRunUnprivileged())
@@ -696,11 +697,10 @@ TEST_F(OutputFileTest, AsRootNoLinkAtTheNameIsFollowed) {
     EXPECT_EQ(readFile("web/page.xml"), kNewDocument);
 }
 
-TEST_F(OutputFileTest, AsRootAFileWithOtherNamesIsWrittenInPlaceOnlyWhereNoOtherUserMayWrite) {
+TEST_F(FilteredOutputFileTest,
+       AsRootAFileWithOtherNamesIsWrittenInPlaceOnlyWhereNoOtherUserMayWrite) {
     if (!CanTakeIdentities())
         GTEST_SKIP() << "the case is root's";
-    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
-        GTEST_SKIP() << missing;
     // The document would be written in place: the folder takes no new files (immutable, say),
     // or a replacement could not be given its access (a share that takes root's rights away);
     // a second name may be a hard link that a user who may write the folder made to a file
@@ -902,9 +902,7 @@ TEST_F(OutputFileTest, ReaderOfADocumentWrittenInPlaceNeverMeetsItEmptyOrShort) 
     EXPECT_EQ(readFile("kt517.xml"), longer);
 }
 
-TEST_F(OutputFileTest, LeftoversOfAnEarlierProcessAreRemovedAndNothingElse) {
-    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
-        GTEST_SKIP() << missing;
+TEST_F(FilteredOutputFileTest, LeftoversOfAnEarlierProcessAreRemovedAndNothingElse) {
     const auto age = [&](const std::string &name, int minutes) {
         fs::last_write_time(pathOf(name),
                             fs::file_time_type::clock::now() - std::chrono::minutes(minutes));
@@ -968,9 +966,7 @@ TEST_F(OutputFileTest, LeftoversOfAnEarlierProcessAreRemovedAndNothingElse) {
     EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
 }
 
-TEST_F(OutputFileTest, RunEndedAbruptlyLeavesNoTemporaryFile) {
-    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
-        GTEST_SKIP() << missing;
+TEST_F(FilteredOutputFileTest, RunEndedAbruptlyLeavesNoTemporaryFile) {
     // Killed while the new copy is forced to disk, the moment a slow disk makes the longest.
     for (const bool oldExists : {false, true}) {
         SCOPED_TRACE(oldExists ? "replacing a document" : "making the first one");
@@ -984,9 +980,7 @@ TEST_F(OutputFileTest, RunEndedAbruptlyLeavesNoTemporaryFile) {
     }
 }
 
-TEST_F(OutputFileTest, WithoutNamelessFilesTheNamedCopyIsNeverLeftBehind) {
-    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
-        GTEST_SKIP() << missing;
+TEST_F(FilteredOutputFileTest, WithoutNamelessFilesTheNamedCopyIsNeverLeftBehind) {
     const ChildOptions noUnnamed = Failing(FailingCall::kCreateUnnamed, EOPNOTSUPP);
     const struct Case {
         const char *name;
@@ -1011,9 +1005,7 @@ TEST_F(OutputFileTest, WithoutNamelessFilesTheNamedCopyIsNeverLeftBehind) {
     expectRefused(pathOf("kt517.xml"), "Stream write error", kNewDocument, noRoom);
 }
 
-TEST_F(OutputFileTest, TemporaryFileOfAnotherProcessIsNeverTakenOver) {
-    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
-        GTEST_SKIP() << missing;
+TEST_F(FilteredOutputFileTest, TemporaryFileOfAnotherProcessIsNeverTakenOver) {
     // Forked after a run, processes draw the same temporary names as the one they came from:
     // so two processes are made to meet on one name, as two instances may by chance.
     const std::string others = "<another process's document, longer than this one's/>\r\n";
@@ -1045,9 +1037,7 @@ TEST_F(OutputFileTest, TemporaryFileOfAnotherProcessIsNeverTakenOver) {
     EXPECT_EQ(readFile("kt517.xml"), kNewDocument);
 }
 
-TEST_F(OutputFileTest, PermissionsThatCannotBeCopiedHaveTheDocumentWrittenInPlace) {
-    if (const std::string missing = SystemCallFiltersMissing(); !missing.empty())
-        GTEST_SKIP() << missing;
+TEST_F(FilteredOutputFileTest, PermissionsThatCannotBeCopiedHaveTheDocumentWrittenInPlace) {
     // A copy published with the permissions creating it gave would let other users read the
     // document, or lock the web server out; written in place, it keeps its mode and ACL.
     UmaskScope scope(022);
