@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -69,6 +70,39 @@ class TempFolderTest : public testing::Test {
         return std::filesystem::exists(pathOf(name), ignored);
     }
 
+    // Every entry below the folder, or below its subfolder `below`, with its kind, permission
+    // bits and content, so that a comparison catches a changed byte, a changed mode and a file
+    // left behind.
+    std::map<std::string, std::string> snapshot(std::string_view below = "") const {
+        std::map<std::string, std::string> entries;
+        addEntries(std::filesystem::path(pathOf(below)), "", entries);
+        return entries;
+    }
+
   private:
+    // Walks by hand: the library's walk asks where each link leads and gives up on a loop.
+    static void addEntries(const std::filesystem::path &root, const std::string &prefix,
+                           std::map<std::string, std::string> &entries) {
+        namespace fs = std::filesystem;
+        for (const fs::directory_entry &entry : fs::directory_iterator(root / prefix)) {
+            const std::string name = prefix + entry.path().filename().string();
+            const fs::file_status status = entry.symlink_status();
+            std::string description =
+                std::to_string(static_cast<unsigned>(status.permissions()) & 07777) + " ";
+            if (fs::is_symlink(status)) {
+                description += "link to " + fs::read_symlink(entry.path()).string();
+            } else if (fs::is_regular_file(status)) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                description += "file " + std::string(std::istreambuf_iterator<char>(in), {});
+            } else if (fs::is_directory(status)) {
+                description += "folder";
+                addEntries(root, name + "/", entries);
+            } else {
+                description += "other";
+            }
+            entries[name] = description;
+        }
+    }
+
     std::filesystem::path folder_;
 };

@@ -32,23 +32,6 @@ const std::string kPage = "the page\r\n";
 const std::string kOldDocument = "the previous document\r\n";
 const std::string kNewDocument = "the new document\r\n";
 
-// Every entry below `folder` with its permissions and content, so that a comparison catches a
-// changed byte or mode and a file left behind.
-std::map<std::string, std::string> Snapshot(const fs::path &folder) {
-    std::map<std::string, std::string> entries;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
-        std::string description =
-            std::to_string(static_cast<unsigned>(entry.status().permissions())) + " folder";
-        if (entry.is_regular_file()) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            description = std::to_string(static_cast<unsigned>(entry.status().permissions())) +
-                          " file " + std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        entries[fs::relative(entry.path(), folder).generic_string()] = description;
-    }
-    return entries;
-}
-
 // The current folder moved to `folder` while the object lives, so that names are relative to
 // it, the empty one included.
 class InFolder {
@@ -136,7 +119,7 @@ TEST_F(FileContractTest, AFailedReadOrReplacementChangesNothing) {
         std::unique_ptr<Holding> holding;
         if (c.make)
             holding = c.make(folder);
-        const auto before = Snapshot(folder);
+        const auto before = snapshot("case-" + std::to_string(number));
         {
             const InFolder inFolder(folder);
             const std::string path = ExpectedFullPath(c.name);
@@ -159,7 +142,7 @@ TEST_F(FileContractTest, AFailedReadOrReplacementChangesNothing) {
                 ThrowsMessage<kt517::RunError>(StrEq(expected)));
         }
         holding.reset();
-        EXPECT_EQ(Snapshot(folder), before);
+        EXPECT_EQ(snapshot("case-" + std::to_string(number)), before);
         EXPECT_EQ(readFile("case-" + std::to_string(number) + "/kt517.xml"), kOldDocument);
         // What the case made read-only goes again with the folder.
         fs::permissions(folder + "kt517.xml", fs::perms::owner_write, fs::perm_options::add);

@@ -97,16 +97,6 @@ class UmaskScope {
 
 class OutputFileTest : public TempFolderTest {
   protected:
-    using Snapshot = std::map<std::string, std::string>;
-
-    // Every entry below the folder with its kind, permission bits and content, so that a
-    // comparison catches a changed byte, a changed mode and a temporary file left behind.
-    Snapshot snapshot() const {
-        Snapshot entries;
-        addEntries(fs::path(folder()), "", entries);
-        return entries;
-    }
-
     // The names in the folder, for the tests that expect a particular set of them.
     std::set<std::string> names() const {
         std::set<std::string> result;
@@ -119,7 +109,7 @@ class OutputFileTest : public TempFolderTest {
     void expectRefused(const std::string &path, const std::string &expected,
                        const std::string &bytes = kNewDocument,
                        const std::optional<ChildOptions> &child = std::nullopt) const {
-        const Snapshot before = snapshot();
+        const auto before = snapshot();
         const auto replace = [&] { ReplaceOutputFile(path, bytes); };
         EXPECT_THAT(
             [&] {
@@ -157,27 +147,6 @@ class OutputFileTest : public TempFolderTest {
             EXPECT_EQ(::umask(c.umask), c.umask) << "the mask was left changed";
             fs::remove(pathOf(name));
             EXPECT_THAT(names(), testing::IsEmpty());
-        }
-    }
-
-  private:
-    // Walks by hand: the library's walk asks where each link leads and gives up on a loop.
-    void addEntries(const fs::path &root, const std::string &prefix, Snapshot &entries) const {
-        for (const fs::directory_entry &entry : fs::directory_iterator(root / prefix)) {
-            const std::string name = prefix + entry.path().filename().string();
-            const struct stat status = StatusOf(entry.path().string());
-            std::string description = std::to_string(status.st_mode & 07777) + " ";
-            if (S_ISLNK(status.st_mode)) {
-                description += "link to " + fs::read_symlink(entry.path()).string();
-            } else if (S_ISREG(status.st_mode)) {
-                description += "file " + readFile(name);
-            } else if (S_ISDIR(status.st_mode)) {
-                description += "folder";
-                addEntries(root, name + "/", entries);
-            } else {
-                description += "other";
-            }
-            entries[name] = description;
         }
     }
 };
@@ -972,7 +941,7 @@ TEST_F(FilteredOutputFileTest, RunEndedAbruptlyLeavesNoTemporaryFile) {
         SCOPED_TRACE(oldExists ? "replacing a document" : "making the first one");
         if (oldExists)
             writeFile("kt517.xml", kOldDocument);
-        const Snapshot before = snapshot();
+        const auto before = snapshot();
         EXPECT_THROW(RunInChild(KilledAt(FailingCall::kSync),
                                 [&] { ReplaceOutputFile(pathOf("kt517.xml"), kNewDocument); }),
                      ChildKilled);
