@@ -173,6 +173,23 @@ inline bool PlantLinkAs(const Identity &identity, const std::string &target,
            ::lchown(path.c_str(), identity.user, identity.group) == 0;
 }
 
+// The links another user (the web server's) planted for root to meet, in `folder`, a test's
+// own with a trailing separator: in "web", that user's own folder, neither sticky nor writable
+// by anyone else, the links "web/`entry`" and "web/`next`"; in "shared", a sticky folder anyone
+// may write, "shared/`entry`"; all to `target`. Root follows none of them. Fails where it
+// cannot be done here (not root).
+inline bool PlantLinksForRoot(const std::string &folder, const std::string &target,
+                              const std::string &entry, const std::string &next) {
+    namespace fs = std::filesystem;
+    fs::create_directory(folder + "web");
+    fs::create_directory(folder + "shared");
+    fs::permissions(folder + "shared", static_cast<fs::perms>(01777));
+    return ::chown((folder + "web").c_str(), kWebServer.user, kWebServer.group) == 0 &&
+           PlantLinkAs(kWebServer, target, folder + "web/" + entry) &&
+           PlantLinkAs(kWebServer, target, folder + "web/" + next) &&
+           PlantLinkAs(kWebServer, target, folder + "shared/" + entry);
+}
+
 namespace child_detail {
 
 enum Outcome : char { kReturned = 'R', kRunError = 'E', kOtherError = 'O', kSetupFailed = 'S' };

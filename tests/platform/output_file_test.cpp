@@ -643,13 +643,7 @@ TEST_F(OutputFileTest, AsRootNoLinkAtTheNameIsFollowed) {
     writeFile("secret.xml", kOldDocument);
     fs::permissions(pathOf("secret.xml"), static_cast<fs::perms>(0600));
     writeFile("plain.xml", kOldDocument);
-    fs::create_directory(pathOf("web"));
-    ASSERT_EQ(::chown(pathOf("web").c_str(), kWebServer.user, kWebServer.group), 0);
-    fs::create_directory(pathOf("shared"));
-    fs::permissions(pathOf("shared"), static_cast<fs::perms>(01777));
-    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.xml"), pathOf("web/kt517.xml")));
-    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.xml"), pathOf("web/next.xml")));
-    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.xml"), pathOf("shared/kt517.xml")));
+    ASSERT_TRUE(PlantLinksForRoot(folder(), pathOf("secret.xml"), "kt517.xml", "next.xml"));
     // Root's own links, in root's own folder: one leads on through the other user's folder,
     // where the kernel would follow that user's link just as well.
     fs::create_symlink("web/next.xml", pathOf("chain.xml"));

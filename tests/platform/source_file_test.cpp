@@ -268,13 +268,7 @@ TEST_F(SourceFileTest, AsRootNoLinkAtThePageNameIsFollowed) {
     writeFile("secret.htm", "root only");
     std::filesystem::permissions(pathOf("secret.htm"), std::filesystem::perms::owner_read);
     writeFile("page.htm", "page");
-    std::filesystem::create_directory(pathOf("web"));
-    ASSERT_EQ(::chown(pathOf("web").c_str(), kWebServer.user, kWebServer.group), 0);
-    std::filesystem::create_directory(pathOf("shared"));
-    std::filesystem::permissions(pathOf("shared"), static_cast<std::filesystem::perms>(01777));
-    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.htm"), pathOf("web/index.htm")));
-    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.htm"), pathOf("web/next.htm")));
-    ASSERT_TRUE(PlantLinkAs(kWebServer, pathOf("secret.htm"), pathOf("shared/index.htm")));
+    ASSERT_TRUE(PlantLinksForRoot(folder(), pathOf("secret.htm"), "index.htm", "next.htm"));
     std::filesystem::create_symlink("web/next.htm", pathOf("chain.htm"));
     std::filesystem::create_symlink("page.htm", pathOf("own.htm"));
     for (const char *name : {"web/index.htm", "shared/index.htm", "chain.htm", "own.htm"}) {
