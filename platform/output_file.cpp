@@ -129,6 +129,30 @@ struct Target {
     bool isLink = false; // the name is a symbolic link, followed to `old`
 };
 
+// The old file at `entry` of `folder`, opened for writing, or no open file where there is none;
+// `isLink` says whether the name is a symbolic link, followed to it.
+platform::File OpenOldFile(const std::string &name, const platform::Folder &folder,
+                           const std::string &entry, bool &isLink) {
+    using platform::FailureKind;
+    platform::Result<platform::File> found = platform::OpenEntryToWrite(folder, entry, false);
+    isLink = !found && found.failure().kind == FailureKind::Link;
+    if (isLink) {
+        // Root follows no link at the name: one that another user planted, here or in any
+        // folder a chain of links leads through, would turn root's rights against a file only
+        // root may change.
+        if (platform::RunsAsRoot())
+            ThrowCannotCreate(name, found.failure());
+        // The system decides whether the link may be followed (protected_symlinks, permissions)
+        // and to what. Through a link nothing new is created.
+        found = platform::OpenEntryToWrite(folder, entry, true);
+        if (!found)
+            ThrowCannotCreate(name, found.failure());
+    } else if (!found && found.failure().kind != FailureKind::Missing) {
+        ThrowCannotCreate(name, found.failure());
+    }
+    return std::move(*found);
+}
+
 // Step 1: the folder, and the old file in it, opened by the system's own rules. Opening the old
 // file for writing, even where only a replacement will be written, is the check that the user
 // may change it (a rename would replace a read-only one). No lock: a rename tears nothing, so
@@ -144,24 +168,7 @@ Target OpenTarget(const std::string &name) {
     if (target.entry.empty())
         ThrowCannotCreate(name, platform::DecidedFailure(name.empty() ? FailureKind::Missing
                                                                       : FailureKind::Folder));
-    platform::Result<platform::File> found =
-        platform::OpenEntryToWrite(target.folder, target.entry, false);
-    target.isLink = !found && found.failure().kind == FailureKind::Link;
-    if (target.isLink) {
-        // Root follows no link at the name: one that another user planted, here or in any
-        // folder a chain of links leads through, would turn root's rights against a file only
-        // root may change.
-        if (platform::RunsAsRoot())
-            ThrowCannotCreate(name, found.failure());
-        // The system decides whether the link may be followed (protected_symlinks, permissions)
-        // and to what. Through a link nothing new is created.
-        found = platform::OpenEntryToWrite(target.folder, target.entry, true);
-        if (!found)
-            ThrowCannotCreate(name, found.failure());
-    } else if (!found && found.failure().kind != FailureKind::Missing) {
-        ThrowCannotCreate(name, found.failure());
-    }
-    target.old = std::move(*found);
+    target.old = OpenOldFile(name, target.folder, target.entry, target.isLink);
     if (!target.old.isOpen())
         return target;
     const platform::Result<platform::FileStatus> status = platform::StatusOf(target.old);
