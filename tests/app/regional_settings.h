@@ -7,7 +7,7 @@
 #include <cwchar>
 
 // The decimal symbol of the user's regional settings set to `symbol` for as long as the object
-// lives. Tests that change it hold CTest's lock regional_settings.
+// lives. Tests that change it hold CTest's lock system_settings.
 class RegionalDecimalSymbol {
   public:
     explicit RegionalDecimalSymbol(const wchar_t *symbol) {
