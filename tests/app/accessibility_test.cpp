@@ -111,10 +111,7 @@ class AccessibilityTest : public QObject {
 
   private:
     template <class Widget> Widget *child(const char *name) const {
-        auto *widget = window_->findChild<Widget *>(QLatin1String(name));
-        if (widget == nullptr)
-            qFatal("the window has no %s", name);
-        return widget;
+        return NamedChild<Widget>(*window_, name);
     }
 
     std::unique_ptr<TKT517f1> window_;

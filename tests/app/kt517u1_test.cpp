@@ -129,10 +129,7 @@ class WindowTest : public QObject {
 
   private:
     template <class Widget> Widget *child(const char *name) const {
-        auto *widget = window_->findChild<Widget *>(QLatin1String(name));
-        if (widget == nullptr)
-            qFatal("the window has no %s", name);
-        return widget;
+        return NamedChild<Widget>(*window_, name);
     }
     QString folder() const { return dir_->path() + '/'; }
     QString sourcePath() const { return folder() + "index.htm"; }

@@ -15,6 +15,15 @@ inline kt517::Application *TestApplication() {
     return static_cast<kt517::Application *>(QCoreApplication::instance());
 }
 
+// The window's control called `name`; a window without it ends the test at once, since every
+// check after that would be about nothing.
+template <class Widget> Widget *NamedChild(const QWidget &window, const char *name) {
+    auto *widget = window.findChild<Widget *>(QLatin1String(name));
+    if (widget == nullptr)
+        qFatal("the window has no %s", name);
+    return widget;
+}
+
 // How many error dialogs are showing.
 inline int OpenDialogs() {
     int count = 0;
