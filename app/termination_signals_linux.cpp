@@ -74,4 +74,16 @@ void QuitOnTerminationRequest(QCoreApplication &application) {
     ::pthread_sigmask(SIG_UNBLOCK, &requests, nullptr);
 }
 
+void RequestEnd() {
+    WakeEventLoop(0);
+}
+
+bool HandleTerminationRequest(unsigned long request) {
+    const sigset_t requests = TerminationSignals();
+    if (request >= NSIG || sigismember(&requests, static_cast<int>(request)) != 1)
+        return false;
+    WakeEventLoop(static_cast<int>(request));
+    return true;
+}
+
 } // namespace kt517
