@@ -38,7 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
 
 # The licence in Debian's machine-readable form, its text taken from LICENSE so the two cannot
 # drift apart: each line indented by one space, a blank line written as " .".
-file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence)
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence_file)
+set(licence "${licence_file}")
 string(FIND "${licence}" "Permission is hereby granted" licence_start)
 string(SUBSTRING "${licence}" ${licence_start} -1 licence)
 string(STRIP "${licence}" licence)
@@ -77,9 +78,11 @@ if(WIN32)
     # Start at sign-in: its page goes where CPack would put a components page, just before the
     # installation itself, which is the one place in CPack's page list open to a project.
     set(CPACK_NSIS_DEFINES "Target amd64-unicode
-!include '${PROJECT_SOURCE_DIR}/cmake/windows_startup.nsh'")
+!include '${PROJECT_SOURCE_DIR}/cmake/windows_startup.nsh'
+!include '${PROJECT_SOURCE_DIR}/cmake/windows_installer.nsh'")
     set(CPACK_NSIS_PAGE_COMPONENTS "Page custom KT517StartupPage KT517StartupPageLeave")
-    set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call KT517MakeStartupShortcut")
+    set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call KT517MakeStartupShortcut
+Call KT517WriteSize")
     set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Call un.KT517RemoveStartupShortcut")
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     set(CPACK_NSIS_DISPLAY_NAME kt517)
@@ -94,6 +97,12 @@ if(WIN32)
     set(CPACK_NSIS_URL_INFO_ABOUT "https://example.org/")
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+
+    # The program file's version resource says what the package says, the copyright line as
+    # LICENSE has it.
+    string(REGEX MATCH "Copyright [^\n]*" KT517_COPYRIGHT "${licence_file}")
+    configure_file(app/version.rc.in version.rc @ONLY)
+    target_sources(kt517 PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 endif()
 
 include(CPack)

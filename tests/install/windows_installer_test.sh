@@ -11,12 +11,19 @@
 # starts the program in the same way and goes with the uninstaller. The Wine prefix and the X
 # server are the ones scripts/windows set up (WINEPREFIX, DISPLAY).
 #
-# Usage: windows_installer_test.sh INSTALLER SHORTCUT_TARGET
+# The installed program's file names itself, its version, line and copyright as Properties
+# reads them, and the Apps entry names the publisher, the version and the size.
+#
+# Usage: windows_installer_test.sh INSTALLER SHORTCUT_TARGET VERSION_INFO
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../e2e/window_helpers.sh"
 
 installer=$1
 shortcut_target=$2
+version_info=$3
+version=$(basename "$installer")
+version=${version#kt517-}
+version=${version%-win64.exe}
 : "${WINEPREFIX:?run through scripts/windows}" "${DISPLAY:?run through scripts/windows}"
 program_pid=
 
@@ -32,6 +39,29 @@ for file in kt517.exe kt517window.dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libs
     [ -f "$installed/$file" ] || fail "the installer put no $file in place"
 done
 [ -f "$menu/kt517.lnk" ] || fail "no Start menu entry"
+
+# What Properties and Task Manager show of the program, and Apps of its installation.
+copyright=$(grep -m 1 '^Copyright' "$(dirname "${BASH_SOURCE[0]}")/../../LICENSE")
+said=$(wine "$version_info" "$(winepath -w "$installed/kt517.exe")" ProductName ProductVersion \
+    FileVersion FileDescription LegalCopyright CompanyName | tr -d '\r')
+[ "$said" = "ProductName=kt517
+ProductVersion=$version
+FileVersion=$version
+FileDescription=Temperature reading from a web page to an EEML sensor feed
+LegalCopyright=$copyright
+CompanyName=example.org
+FILEVERSION=$version.0" ] || fail "the program's version resource says: $said"
+apps_entry() {
+    wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\kt517' /v "$1" |
+        tr -d '\r' | awk -v name="$1" '$1 == name { print $3 }'
+}
+[ "$(apps_entry Publisher)" = example.org ] || fail "Apps names the publisher '$(apps_entry Publisher)'"
+[ "$(apps_entry DisplayVersion)" = "$version" ] ||
+    fail "Apps names the version '$(apps_entry DisplayVersion)'"
+size=$(($(apps_entry EstimatedSize)))
+on_disk=$(du -sk "$installed" | cut -f1)
+[ $((size * 10)) -ge $((on_disk * 9)) ] && [ $((size * 10)) -le $((on_disk * 11)) ] ||
+    fail "Apps gives the size as $size KiB; the installation takes $on_disk KiB"
 
 # The installed program finds all it needs beside it: started without the build's DLL path,
 # and from drive C, where the folders Qt was built into (taken on the current drive) are not.
