@@ -23,9 +23,10 @@ void FeedService::start() {
 }
 
 void FeedService::run() {
-    const std::string text = log_.afterRun(ReportedRun(window_));
+    const RunReport report = ReportedRun(window_);
+    const std::string text = log_.afterRun(report);
     if (!text.empty())
-        write_(text);
+        write_(text, report.outcome != RunReport::Outcome::Written);
 }
 
 } // namespace kt517

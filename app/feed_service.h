@@ -17,12 +17,13 @@ namespace kt517 {
 
 // The feed kept current without the window: a run at start, then one every interval on a
 // precise timer, each over the same window-less panes, so an unchanged page is left alone as
-// the window leaves it. What the failure log has to say after a run goes to `write`.
+// the window leaves it. What the failure log has to say after a run goes to `write`, with
+// whether that run failed.
 class FeedService : public QObject {
     Q_OBJECT
 
   public:
-    using Writer = std::function<void(std::string_view text)>;
+    using Writer = std::function<void(std::string_view text, bool failed)>;
 
     // Nothing runs before start(). `interval` is the period of the runs after the first.
     FeedService(PathTexts paths, std::string decimalSeparator, std::chrono::milliseconds interval,

@@ -11,6 +11,7 @@
 #include "decimal_separator.h"
 #include "feed_service.h"
 #include "reported_run.h"
+#include "system_service.h"
 #include "system_text.h"
 #include "window_defaults.h"
 
@@ -59,12 +60,20 @@ int RunOnce(const PathOptions &paths) {
     return kFailed;
 }
 
+// Started by the system's service manager, the service tells it how it stands and writes
+// where the system keeps a service's messages; otherwise to standard error.
 int RunService(const PathOptions &paths) {
+    const bool managed = ServeServiceManager();
     FeedService service(PathTextsFrom(paths), CurrentDecimalSeparator(),
                         std::chrono::milliseconds(kReloadInterval),
-                        [](std::string_view text) { Write(stderr, text); });
+                        [managed](std::string_view text, bool failed) {
+                            if (managed)
+                                LogForServiceManager(text, failed);
+                            else
+                                Write(stderr, text);
+                        });
     service.start();
-    return QCoreApplication::exec();
+    return EndService(QCoreApplication::exec());
 }
 
 } // namespace

@@ -27,6 +27,19 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/kt517.rc
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/kt517.rc PROPERTIES
     OBJECT_DEPENDS "${KT517_ICON};${CMAKE_CURRENT_BINARY_DIR}/kt517.exe.manifest")
 target_sources(kt517 PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/kt517.rc)
+
+# The message table the event log shows the service's messages through, once the installer
+# has named the program as their source.
+find_program(KT517_WINDMC NAMES ${CMAKE_CXX_COMPILER_TARGET}-windmc x86_64-w64-mingw32-windmc
+             REQUIRED)
+set(messages ${CMAKE_CURRENT_BINARY_DIR}/messages)
+add_custom_command(OUTPUT ${messages}/messages.rc ${messages}/MSG00409.bin
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${messages}
+    COMMAND ${KT517_WINDMC} -r ${messages} -h ${messages} ${CMAKE_CURRENT_SOURCE_DIR}/messages.mc
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/messages.mc VERBATIM)
+set_source_files_properties(${messages}/messages.rc PROPERTIES
+    OBJECT_DEPENDS ${messages}/MSG00409.bin)
+target_sources(kt517 PRIVATE ${messages}/messages.rc)
 set_target_properties(kt517 PROPERTIES WIN32_EXECUTABLE ON)
 
 # What the program loads at run time, beside it: Qt's libraries and the plugins for the

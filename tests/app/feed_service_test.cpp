@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "expected_texts.h"
 #include "feed_service.h"
@@ -107,6 +108,7 @@ class FeedServiceTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::string written_;
+    std::vector<bool> failed_; // for each text written, whether its run failed
 };
 
 QString FeedServiceTest::folder() const {
@@ -117,6 +119,7 @@ void FeedServiceTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     written_.clear();
+    failed_.clear();
 }
 
 void FeedServiceTest::cleanup() {
@@ -129,7 +132,10 @@ std::unique_ptr<FeedService> FeedServiceTest::service(const QString &savePath,
     paths.loadFromPath = folder().toStdString();
     paths.saveToPath = savePath.toStdString();
     return std::make_unique<FeedService>(paths, ".", interval,
-                                         [this](std::string_view text) { written_ += text; });
+                                         [this](std::string_view text, bool failed) {
+                                             written_ += text;
+                                             failed_.push_back(failed);
+                                         });
 }
 
 void FeedServiceTest::firstRunAtStartTheNextAfterTheInterval() {
@@ -156,6 +162,7 @@ void FeedServiceTest::lastingFailureIsWrittenOnce() {
                             kSystemCodes.missingFolder) +
         ".\n";
     QCOMPARE(written_, failure);
+    QCOMPARE(failed_, std::vector<bool>{true});
 
     // The run that ends the failure says so, once, and how long the failure lasted.
     QVERIFY(QDir(folder()).mkdir("missing"));
@@ -169,6 +176,8 @@ void FeedServiceTest::lastingFailureIsWrittenOnce() {
     QVERIFY2(note.hasMatch(), written_.c_str());
     QCOMPARE(note.captured(2).toULongLong(), note.captured(1).toULongLong() - 1);
     QVERIFY(note.captured(2).toULongLong() >= 50);
+    // The note that ends the failure comes from a run that wrote the document.
+    QCOMPARE(failed_, std::vector<bool>({true, false}));
     const std::string logged = written_;
 
     // Every run reads the page afresh, and runs that succeed add nothing.
