@@ -75,15 +75,25 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME "kt517-${PROJECT_VERSION}-win64")
     set(CPACK_PACKAGE_INSTALL_DIRECTORY kt517)
     set(CPACK_PACKAGE_VENDOR example.org)
-    # Start at sign-in: its page goes where CPack would put a components page, just before the
-    # installation itself, which is the one place in CPack's page list open to a project.
+    # Start at sign-in and the service: their pages go where CPack would put a components page,
+    # just before the installation itself, the one place in CPack's page list open to a project.
     set(CPACK_NSIS_DEFINES "Target amd64-unicode
 !include '${PROJECT_SOURCE_DIR}/cmake/windows_startup.nsh'
-!include '${PROJECT_SOURCE_DIR}/cmake/windows_installer.nsh'")
-    set(CPACK_NSIS_PAGE_COMPONENTS "Page custom KT517StartupPage KT517StartupPageLeave")
+!include '${PROJECT_SOURCE_DIR}/cmake/windows_installer.nsh'
+!include '${PROJECT_SOURCE_DIR}/cmake/windows_service.nsh'
+!include '${PROJECT_SOURCE_DIR}/cmake/windows_running.nsh'
+AllowSkipFiles off")
+    set(CPACK_NSIS_PAGE_COMPONENTS "Page custom KT517StartupPage KT517StartupPageLeave
+  Page custom KT517ServicePage KT517ServicePageLeave")
+    # Every running copy ends before a file is replaced or removed; a file that cannot be
+    # replaced fails the install (AllowSkipFiles off), and one left behind the uninstall.
+    set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "Call KT517ReplaceInstalled")
     set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call KT517MakeStartupShortcut
-Call KT517WriteSize")
-    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Call un.KT517RemoveStartupShortcut")
+Call KT517WriteSize
+Call KT517RegisterService")
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Call un.KT517EndRunning
+Call un.KT517RemoveStartupShortcut")
+    set(CPACK_NSIS_DELETE_ICONS_EXTRA "Call un.KT517CheckRemoved")
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     set(CPACK_NSIS_DISPLAY_NAME kt517)
     set(CPACK_NSIS_PACKAGE_NAME kt517)
@@ -95,7 +105,9 @@ Call KT517WriteSize")
     set(CPACK_NSIS_MUI_ICON "${KT517_ICON}")
     set(CPACK_NSIS_MUI_UNIICON "${KT517_ICON}")
     set(CPACK_NSIS_URL_INFO_ABOUT "https://example.org/")
-    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # The installation there is removed once the install starts, after its copies have ended
+    # (windows_running.nsh): CPack's own removal, before the pages, would hang a silent install
+    # on a message box where it fails.
     set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 
     # The program file's version resource says what the package says, the copyright line as
