@@ -135,7 +135,9 @@ void HearInstallersRequest() {
 
 } // namespace
 
-const char *const kTerminationRequests = "Ctrl+C or Ctrl+Break in its console";
+const char *const kTerminationRequests =
+    "Ctrl+C or Ctrl+Break in its console, its console closed, a sign-out, a shutdown or a stop "
+    "of its service";
 
 // Ctrl+C reaches a console program on a thread the system starts for it, and only once a
 // handler is added; there is no mask to hold it back with before the application exists.
