@@ -8,7 +8,8 @@
 # opens it shows the window, which Alt+Q ends. Start at sign-in is off unless asked for. The
 # uninstaller then takes all of it away, its registry key too. Installed again with /STARTUP,
 # the installer puts a shortcut into the installing user's own Startup folder alone, which
-# starts the program in the same way and goes with the uninstaller. The Wine prefix and the X
+# starts the program in the same way and goes with the uninstaller. Installed through its
+# pages, its finish page starts the program through the shell. The Wine prefix and the X
 # server are the ones scripts/windows set up (WINEPREFIX, DISPLAY).
 #
 # The installed program's file names itself, its version, line and copyright as Properties
@@ -149,5 +150,35 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ ! -e "$own_startup" ] || fail "the uninstaller left the Startup folder's shortcut"
+[ ! -e "$installed" ] || fail "the uninstaller left $(ls -R "$installed")"
+
+# Installed through its pages, each taken as it stands with a click on the button that leads
+# on (Next, I Agree, Install, Finish: one place on every page), the installer's finish page
+# starts kt517 as it offers, through the running shell. That it then runs as the signed-in
+# user, without the installer's administrator rights, Wine cannot show: it has no elevation, and
+# the process that started the program has ended by the time it is looked for.
+(cd "$WINEPREFIX/drive_c" && exec env -u WINEPATH -u WINEQT_QPA_PLATFORM wine "$installer") \
+    >/dev/null 2>&1 &
+setup=$!
+for _ in $(seq 60); do
+    if setup_window=$(visible_windows '^kt517 Setup'); then
+        # The button's centre, 361 and 339 pixels from the window's corner at 96 pixels per inch.
+        eval "$(xdotool getwindowgeometry --shell "$setup_window")"
+        xdotool mousemove $((X + 361)) $((Y + 339)) click 1
+    elif ! kill -0 "$setup" 2>/dev/null; then
+        break
+    fi
+    sleep 1
+done
+wait "$setup" || fail "the installer through its pages failed ($?)"
+window=$(one_window '^KT517- read data')
+started=$(xdotool getwindowpid "$window")
+xdotool key alt+q
+within_20s ended || fail "Alt+Q did not end the program the finish page started"
+wine "$installed/Uninstall.exe" /S || true
+for _ in $(seq 100); do
+    [ -e "$installed" ] || break
+    sleep 0.1
+done
 [ ! -e "$installed" ] || fail "the uninstaller left $(ls -R "$installed")"
 echo PASS
